@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds and runs every test: ./scripts/test.sh [ctest args...]
+set -euo pipefail
+NUBO_ROOT=$(cd "$(dirname "$0")/.." && pwd)
+source "$NUBO_ROOT/scripts/deps.sh"
+nubo_deps "${NUBO_BASE_PACKAGES[@]}"
+BUILD=${NUBO_BUILD_DIR:-$NUBO_ROOT/build}
+nubo_configure_build "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cd "$BUILD"
+ctest --output-on-failure -j "$(nproc)" "$@"
