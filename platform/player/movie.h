@@ -1,0 +1,55 @@
+// The movie side of the stand-in player control.
+//
+// The control plays a Movie: a JavaScript movie read from a file by the script runtime, or a movie
+// written in C++ that a test plugs in. The control starts the movie from the message loop after
+// LoadMovie has returned (so the shell has handed over its FlashVars first), raises FlashCall
+// for every ExternalInterface.call, and runs a published function for every CallFunction.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/win32/base.h"
+
+namespace nubo::player {
+
+using Strings = std::vector<std::u16string>;
+
+// What a playing movie can ask of its control.
+class MovieHost {
+ public:
+  virtual ~MovieHost() = default;
+  // ExternalInterface.call: raises FlashCall synchronously with the request text; the answer the
+  // shell gave with SetReturnValue (decoded from its <string> form), or none when it gave none.
+  virtual std::optional<std::u16string> CallExternal(const std::u16string& name, const Strings& args) = 0;
+  // trace(): one line on standard output.
+  virtual void Trace(const std::string& utf8Line) = 0;
+  // The start-up parameters handed over by FlashVars, in arrival order.
+  virtual const std::vector<std::pair<std::u16string, std::u16string>>& Parameters() const = 0;
+  // The size the site last gave the control (SetObjectRects).
+  virtual SIZE StageSize() const = 0;
+};
+
+class Movie {
+ public:
+  virtual ~Movie() = default;
+  // Runs the movie's own code; called once, from the message loop.
+  virtual void Start(MovieHost& host) = 0;
+  // The shell's CallFunction of a published function. False when no function of that name is
+  // published or it failed (threw); otherwise *result is its return value as text.
+  virtual bool Invoke(const std::u16string& name, const Strings& args, std::u16string* result) = 0;
+};
+
+// Opens the movie file at a Windows path; none (with the refusing HRESULT) when the file is
+// missing or cannot be played (a compiled binary movie).
+using MovieLoader = std::function<std::unique_ptr<Movie>(const std::u16string& path, HRESULT* refusal)>;
+
+// Tests plug their own loader in (a C++ movie for a path); an empty function restores the default,
+// the script runtime.
+void SetMovieLoaderForTesting(MovieLoader loader);
+
+}  // namespace nubo::player

@@ -1,0 +1,27 @@
+// Windows paths onto the host file system, the way a compatibility layer maps them.
+//
+// Model: "Z:\" is the host root, so Z:\opt\app\x is /opt/app/x. Both separators are accepted and
+// a run of separators counts as one. A path without a drive resolves against the current
+// directory; "\x" (rooted, no drive) is taken on Z:. Other drive letters (C:\ ...) map onto
+// folders of their own under the layer's drive root (setting NUBO_DRIVE_ROOT, default
+// $XDG_DATA_HOME or ~/.local/share, then nubo/drives/<letter>), so a shell that names C:\data works
+// unchanged. Every call of the layer that takes or gives a path goes through these two functions.
+// Layer-internal (tests may use it).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/win32/base.h"
+
+namespace nubo::win32 {
+
+// The host path for a Windows path, or none (ERROR_PATH_NOT_FOUND / ERROR_INVALID_NAME /
+// ERROR_FILENAME_EXCED_RANGE set) for a null, empty, over-long or malformed path.
+std::optional<std::string> HostPathFromWindows(const WCHAR* path);
+std::optional<std::string> HostPathFromWindows(const std::u16string& path);
+
+// The Windows form (Z:\...) of an absolute host path.
+std::u16string WindowsPathFromHost(const std::string& hostPath);
+
+}  // namespace nubo::win32
