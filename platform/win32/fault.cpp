@@ -1,0 +1,61 @@
+#include "platform/win32/fault.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace nubo::win32::fault {
+namespace {
+
+struct Slot {
+  unsigned countdown = 0;  // calls left before the fault fires; 0 = not armed
+  bool sticky = false;
+  Effect effect = Effect::Fail;
+  DWORD error = 0;
+};
+
+std::mutex g_mutex;
+Slot g_slots[static_cast<int>(Call::kCount)];
+// Fast path: nothing armed, no lock taken by the layer's hot calls.
+std::atomic<int> g_armed{0};
+
+}  // namespace
+
+void Arm(Call call, unsigned nth, Effect effect, DWORD error) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Slot& slot = g_slots[static_cast<int>(call)];
+  if (slot.countdown == 0 && nth > 0) g_armed.fetch_add(1);
+  slot = Slot{nth, false, effect, error};
+  if (nth == 0) slot.countdown = 0;
+}
+
+void ArmFromNth(Call call, unsigned nth, DWORD error) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Slot& slot = g_slots[static_cast<int>(call)];
+  if (slot.countdown == 0) g_armed.fetch_add(1);
+  slot = Slot{nth == 0 ? 1 : nth, true, Effect::Fail, error};
+}
+
+void Reset() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (Slot& slot : g_slots) slot = Slot{};
+  g_armed.store(0);
+}
+
+Hit Check(Call call) {
+  if (g_armed.load(std::memory_order_acquire) == 0) return {};
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Slot& slot = g_slots[static_cast<int>(call)];
+  if (slot.countdown == 0) return {};
+  if (slot.countdown > 1) {
+    --slot.countdown;
+    return {};
+  }
+  Hit hit{true, slot.effect, slot.error};
+  if (!slot.sticky) {
+    slot.countdown = 0;
+    g_armed.fetch_sub(1);
+  }
+  return hit;
+}
+
+}  // namespace nubo::win32::fault
