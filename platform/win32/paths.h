@@ -1,11 +1,16 @@
 // Windows paths onto the host file system, the way a compatibility layer maps them.
 //
 // Model: "Z:\" is the host root, so Z:\opt\app\x is /opt/app/x. Both separators are accepted and
-// a run of separators counts as one. A path without a drive resolves against the current
-// directory; "\x" (rooted, no drive) is taken on Z:. Other drive letters (C:\ ...) map onto
-// folders of their own under the layer's drive root (setting NUBO_DRIVE_ROOT, default
-// $XDG_DATA_HOME or ~/.local/share, then nubo/drives/<letter>), so a shell that names C:\data works
-// unchanged. Every call of the layer that takes or gives a path goes through these two functions.
+// a run of separators counts as one (so "\\x" is "\x", and the listing form "dir\\*" names "*" in
+// dir). A path without a drive resolves against the current directory; "\x" (rooted, no drive) is
+// taken on Z:. "." and ".." are resolved by the text, as the platform does, before the host sees
+// the path; ".." never climbs above a drive's root. Other drive letters (C:\ ...) map onto folders
+// of their own under the layer's drive root (setting NUBO_DRIVE_ROOT, default $XDG_DATA_HOME or
+// ~/.local/share, then nubo/drives), one lower-case folder per letter, made when first used, so a
+// shell that names C:\data works unchanged. "C:x" (drive-relative) resolves against the current
+// directory when that lies on C:, else against C:\. Names are case-sensitive (the host's); the
+// absolute Windows form may hold at most MAX_PATH - 1 characters. Every call of the layer that
+// takes or gives a path goes through these functions.
 // Layer-internal (tests may use it).
 #pragma once
 
@@ -21,7 +26,11 @@ namespace nubo::win32 {
 std::optional<std::string> HostPathFromWindows(const WCHAR* path);
 std::optional<std::string> HostPathFromWindows(const std::u16string& path);
 
-// The Windows form (Z:\...) of an absolute host path.
+// The absolute, normalised Windows form of a path ("C:\a\b", a root as "C:\"), or none with the
+// same errors as above.
+std::optional<std::u16string> FullWindowsPath(const std::u16string& path);
+
+// The Windows form (Z:\..., or the drive whose folder holds it) of an absolute host path.
 std::u16string WindowsPathFromHost(const std::string& hostPath);
 
 }  // namespace nubo::win32

@@ -1,0 +1,77 @@
+// Start-up, in order: paths, title and class name, window class, adapters, COM, a DirectDraw
+// object, the hidden main window, accelerators and display devices, the AppWindow record and the
+// main movie's container, show, message loop; then COM down and the update step when pending.
+#include "app/entry_point.h"
+
+#include "app/adapter_table.h"
+#include "app/app_paths.h"
+#include "app/app_window.h"
+#include "app/main_container.h"
+#include "app/main_window.h"
+#include "app/message_loop.h"
+#include "app/process_state.h"
+#include "app/resource_ids.h"
+#include "platform/win32/com.h"
+#include "platform/win32/ddraw.h"
+#include "platform/win32/files.h"
+#include "platform/win32/user.h"
+#if NUBO_HAVE_UPDATE_SCRIPT
+#include "services/update_script.h"
+#endif
+
+namespace {
+
+std::u16string LoadStringResource(HINSTANCE instance, UINT id) {
+  WCHAR buffer[100] = {};
+  LoadStringW(instance, id, buffer, 100);
+  return buffer;
+}
+
+// Created once and kept to process exit; nothing reads it.
+void InitializeDirectDraw() {
+  IDirectDraw4* directDraw = nullptr;
+  HRESULT hr = CoCreateInstance(CLSID_DirectDraw, nullptr, CLSCTX_ALL, IID_IDirectDraw4,
+                                reinterpret_cast<void**>(&directDraw));
+  if (SUCCEEDED(hr) && directDraw != nullptr) directDraw->Initialize(nullptr);
+}
+
+void EnumerateDisplays() {
+  for (DWORD n = 0; n < 10; ++n) {
+    DISPLAY_DEVICEW device = {};
+    device.cb = sizeof(DISPLAY_DEVICEW);
+    EnumDisplayDevicesW(nullptr, n, &device, EDD_GET_DEVICE_INTERFACE_NAME);
+  }
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand) {
+  WCHAR modulePath[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, modulePath, MAX_PATH);
+  SetProcessPaths(modulePath);
+
+  windowTitle = LoadStringResource(instance, IDS_APP_TITLE);
+  windowClassName = LoadStringResource(instance, IDC_NUBOCONTAINER);
+  RegisterMainWindowClass(instance);
+  LoadAdapterTable();
+
+  if (FAILED(CoInitialize(nullptr))) return 0;
+  InitializeDirectDraw();
+  if (!CreateMainWindow(instance)) return 0;
+
+  HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDC_NUBOCONTAINER));
+  EnumerateDisplays();
+
+  appWindow = new AppWindow(MainModulePath());
+  appWindow->container.reset(CreateMainContainer(*appWindow));
+  ShowWindow(mainWindow, showCommand);
+
+  int exitCode = RunMessageLoop(accelerators);
+  CoUninitialize();
+#if NUBO_HAVE_UPDATE_SCRIPT
+  if (updatePending) WriteAndRunUpdateScript();
+#else
+  // PENDING: the update step runs here once services/ defines WriteAndRunUpdateScript.
+#endif
+  return exitCode;
+}

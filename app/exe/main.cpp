@@ -1,0 +1,12 @@
+// The program's main(): hands the resource tables to the layer, as loading the module would, and
+// calls the entry point as the platform does.
+#include "app/entry_point.h"
+#include "app/resources.h"
+#include "platform/win32/user.h"
+
+int main() {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  RegisterAppResources(instance);
+  WCHAR emptyCommandLine[1] = {0};
+  return wWinMain(instance, nullptr, emptyCommandLine, SW_SHOWDEFAULT);
+}

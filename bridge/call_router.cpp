@@ -1,0 +1,77 @@
+// The routing table is tried top to bottom and the first row whose test matches the name decides.
+// Names are compared exactly, code unit by code unit; the prefix rows stand before every exact row,
+// so every "File..." name goes to its service. A row either answers the call itself or, after its
+// own action, lets the call go on to the host callback, as does every name no row matches.
+#include "bridge/call_router.h"
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "bridge/call_flash.h"
+#include "bridge/invoke_xml.h"
+#include "filestream/file_stream_service.h"
+
+namespace {
+
+using Arguments = std::vector<std::u16string>;
+
+enum class Test { BeginsWith, Equals };
+
+// Serves the call; true when the call goes on to the host callback afterwards.
+using Action = bool (*)(BridgeContext& context, const std::u16string& name, Arguments& arguments,
+                        std::u16string& answer);
+
+struct Row {
+  Test test;
+  std::u16string_view text;
+  Action action;
+};
+
+bool ServeFileStream(BridgeContext& context, const std::u16string& name, Arguments& arguments,
+                     std::u16string& answer) {
+  if (!context.fileStreams) context.fileStreams = std::make_unique<FileStreamService>(context);
+  answer = context.fileStreams->dispatch(name, std::move(arguments));
+  return false;
+}
+
+bool CreateComplete(BridgeContext& context, const std::u16string&, Arguments&, std::u16string&) {
+  FlushPendingCalls(context);
+  return true;
+}
+
+constexpr Row kRows[] = {
+    {Test::BeginsWith, u"File", ServeFileStream},
+    {Test::Equals, u"createComplete", CreateComplete},
+};
+
+bool Matches(const Row& row, std::u16string_view name) {
+  if (row.test == Test::Equals) return name == row.text;
+  return name.size() >= row.text.size() && name.substr(0, row.text.size()) == row.text;
+}
+
+std::u16string CallHost(BridgeContext& context, const std::u16string& name, Arguments&& arguments) {
+  if (!context.hostCallback) return std::u16string();
+  ExternalCall call{name, std::move(arguments), std::u16string()};
+  context.hostCallback(context.hostUserData, call);
+  return std::move(call.result);
+}
+
+}  // namespace
+
+std::u16string CallRouter::Route(const std::u16string& request, BridgeContext& context) {
+  try {
+    std::u16string name = ParseInvokeName(request);
+    Arguments arguments;
+    ParseInvokeArguments(request, arguments);
+    for (const Row& row : kRows) {
+      if (!Matches(row, name)) continue;
+      std::u16string answer;
+      if (!row.action(context, name, arguments, answer)) return answer;
+      break;
+    }
+    return CallHost(context, name, std::move(arguments));
+  } catch (...) {
+    return std::u16string();
+  }
+}

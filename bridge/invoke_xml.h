@@ -1,0 +1,16 @@
+// The invoke text that carries every call between the movie and the shell, both directions.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+// The value of the request's first attribute (the function name), references decoded; empty when
+// the request has fewer than two double quotes or the two are adjacent.
+std::u16string ParseInvokeName(const std::u16string& request);
+
+// Appends the request's arguments, in order and references decoded, to arguments.
+void ParseInvokeArguments(const std::u16string& request, std::vector<std::u16string>& arguments);
+
+// The request that calls the movie's function name with every argument as a string element.
+std::u16string BuildInvokeXml(const std::u16string& name, std::span<const std::u16string> arguments);

@@ -1,0 +1,63 @@
+// Embedding the control: create it through OLE with the site as its client site, let the site
+// configure it before it is shown, activate it in place (which gives it its own child window in
+// the host window), and subclass that window so the site sees its messages first.
+#include "container/cflash_container.h"
+
+using ShockwaveFlashObjects::IID_IShockwaveFlash;
+using ShockwaveFlashObjects::IShockwaveFlash;
+
+bool AttachControl(HWND hostWindow, CFlashWnd1& site) {
+  site.hostWindow = hostWindow;
+
+  void* object = nullptr;
+  HRESULT created = OleCreate(site.clsid, IID_IOleObject, OLERENDER_NONE, nullptr,
+                              static_cast<IOleClientSite*>(&site), static_cast<IStorage*>(&site), &object);
+  if (FAILED(created) || !object) {
+    if (created == REGDB_E_CLASSNOTREG) site.OnClassNotRegistered();
+    return false;
+  }
+  site.oleObject = static_cast<IOleObject*>(object);
+
+  if (FAILED(OleSetContainedObject(site.oleObject, TRUE))) return false;
+
+  void* control = nullptr;
+  if (FAILED(site.oleObject->QueryInterface(IID_IShockwaveFlash, &control)) || !control) return false;
+  site.control = static_cast<IShockwaveFlash*>(control);
+  void* inPlace = nullptr;
+  if (FAILED(site.oleObject->QueryInterface(IID_IOleInPlaceObject, &inPlace)) || !inPlace) return false;
+  site.inPlaceObject = static_cast<IOleInPlaceObject*>(inPlace);
+
+  if (!site.OnConfigure()) return false;
+
+  if (FAILED(site.oleObject->DoVerb(OLEIVERB_SHOW, nullptr, static_cast<IOleClientSite*>(&site), 0, nullptr,
+                                    nullptr))) {
+    return false;
+  }
+
+  void* window = nullptr;
+  if (SUCCEEDED(site.oleObject->QueryInterface(IID_IOleWindow, &window)) && window) {
+    IOleWindow* oleWindow = static_cast<IOleWindow*>(window);
+    HWND controlWindow = nullptr;
+    oleWindow->GetWindow(&controlWindow);
+    site.controlWindow = controlWindow;
+    oleWindow->Release();
+  }
+
+  if (site.controlWindow) {
+    site.previousWindowProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongW(site.controlWindow, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&ContainerWindowProc)));
+    SetWindowLongW(site.controlWindow, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&site));
+  }
+
+  return site.OnActivated();
+}
+
+LRESULT CALLBACK ContainerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CREATE) {
+    const CREATESTRUCTW* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongW(window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(create ? create->lpCreateParams : nullptr));
+  }
+  CFlashWnd1* site = reinterpret_cast<CFlashWnd1*>(GetWindowLongW(window, GWL_USERDATA));
+  if (!site) return DefWindowProcW(window, message, wParam, lParam);
+  return site->HandleMessage(window, message, wParam, lParam);
+}

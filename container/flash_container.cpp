@@ -1,0 +1,73 @@
+#include "bridge/bstr_text.h"
+#include "bridge/call_flash.h"
+#include "container/cflash_container.h"
+#include "flashhost/com_error.h"
+#include "platform/win32/instance.h"
+
+IFlashContainer* CreateFlashContainer() { return new CFlashContainer(); }
+
+CFlashContainer::~CFlashContainer() = default;  // the site's teardown releases the control
+
+HWND CFlashContainer::CreateWindowed(HWND parent, const RECT& rect, DWORD style, bool reportRightClick) {
+  site = std::make_unique<CFlashWnd1>(reportRightClick);
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  try {
+    HWND host = CreateWindowExW(0, u"Static", u"", style, rect.left, rect.top, width, height, parent, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    if (!AttachControl(host, *site)) {
+      // Without the interfaces the attach would have stored nothing more can be done; the host
+      // window goes, and the site stays for the destructor.
+      if (host) DestroyWindow(host);
+      site->hostWindow = nullptr;
+      return nullptr;
+    }
+    site->context->site = site.get();
+    ThrowIfFailed(site->control->put_BackgroundColor(0));
+    MoveWindow(site->controlWindow, 0, 0, width, height, TRUE);
+    return host;
+  } catch (...) {
+    return nullptr;  // an error result of a control call; the host window and the site stay
+  }
+}
+
+void CFlashContainer::Move(const RECT& rect) {
+  if (!site) return;
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  MoveWindow(site->hostWindow, rect.left, rect.top, width, height, TRUE);
+  MoveWindow(site->controlWindow, rect.left, rect.top, width, height, TRUE);
+}
+
+bool CFlashContainer::LoadMovie(const std::u16string& path) {
+  if (!site || !site->control) return false;
+  try {
+    return SUCCEEDED(site->control->LoadMovie(0, Bstr(path).get()));
+  } catch (...) {
+    return false;
+  }
+}
+
+bool CFlashContainer::CloseWindow() {
+  if (!site || !site->hostWindow) return false;
+  return DestroyWindow(site->hostWindow) != FALSE;
+}
+
+void CFlashContainer::CallMovie(const ExternalCall& call) {
+  if (!site) return;
+  CallFlash(*site->context, call.name, call.arguments);
+}
+
+void CFlashContainer::SetFlashVars(const std::u16string& text) {
+  if (!site || !site->control) return;
+  try {
+    site->control->put_FlashVars(Bstr(text).get());
+  } catch (...) {
+  }
+}
+
+void CFlashContainer::SetHostCallback(void* userData, HostCallback callback) {
+  if (!site) return;
+  site->context->hostCallback = callback;
+  site->context->hostUserData = userData;
+}

@@ -1,0 +1,158 @@
+// Queue model. dispatch (owner thread) appends under the lock and then signals the wake event,
+// which resets manually. The worker waits on the event, resets it, and then drains the queue one
+// action at a time, taking each under the lock and running it outside; it posts a notice for each
+// finished action in that order. Because the reset comes before the drain and every append is
+// followed by a signal, no wake-up is lost. A thread's queue keeps the posting order, so replies
+// reach the movie in dispatch order. The lock is held for one queue operation or one flag access
+// at a time, never while an action runs, a notice is posted or the event is signalled.
+//
+// Lifetime of an action: dispatch → pending → execute (worker) → notice → completeAction (owner)
+// → destroyed. The service remembers every action whose reply has not run; when it is destroyed
+// first, those still on their way lose their service, and completeAction only releases them.
+#include "filestream/file_stream_service.h"
+
+#include <memory>
+#include <utility>
+
+#include "filestream/file_action.h"
+#include "platform/win32/process.h"
+#include "platform/win32/user.h"
+
+namespace {
+
+std::u16string Argument(std::vector<std::u16string>& arguments, size_t index) {
+  // A missing argument counts as empty text, so the movie still gets a reply.
+  return index < arguments.size() ? std::move(arguments[index]) : std::u16string();
+}
+
+// Holds a critical section for one scope.
+class Locked {
+ public:
+  explicit Locked(CRITICAL_SECTION& section) : section(section) { EnterCriticalSection(&section); }
+  ~Locked() { LeaveCriticalSection(&section); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  CRITICAL_SECTION& section;
+};
+
+HANDLE StreamHandle(const std::map<std::u16string, HANDLE>& streams, const std::u16string& key) {
+  auto it = streams.find(key);
+  return it == streams.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+FileStreamService::FileStreamService(BridgeContext& owner) : owner(owner), ownerThreadId(GetCurrentThreadId()) {
+  InitializeCriticalSection(&lock);
+  wakeEvent = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  if (wakeEvent) {
+    worker = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &FileStreamService::WorkerMain, this, 0, nullptr));
+  }
+}
+
+FileStreamService::~FileStreamService() {
+  {
+    Locked hold(lock);
+    stopRequested = true;
+  }
+  if (wakeEvent) SetEvent(wakeEvent);
+  if (worker) {
+    WaitForSingleObject(worker, INFINITE);
+    CloseHandle(worker);
+  }
+  if (wakeEvent) CloseHandle(wakeEvent);
+  DeleteCriticalSection(&lock);
+  streams.clear();  // open files stay open until the process ends
+  // Actions no worker ran, and those whose notice was lost, get no reply.
+  for (CFileAction* action : pending) {
+    outstanding.erase(action);
+    delete action;
+  }
+  pending.clear();
+  for (CFileAction* action : undelivered) {
+    outstanding.erase(action);
+    delete action;
+  }
+  undelivered.clear();
+  for (CFileAction* action : outstanding) action->service = nullptr;
+}
+
+std::u16string FileStreamService::dispatch(const std::u16string& name, std::vector<std::u16string> arguments) {
+  std::unique_ptr<CFileAction> action;
+  if (name == u"FileStreamOpenAsync") {
+    std::u16string key = Argument(arguments, 0);
+    std::u16string path = Argument(arguments, 1);
+    action = std::make_unique<CFileOpenAction>(this, std::move(key), std::move(path), Argument(arguments, 2));
+  } else if (name == u"FileStreamWriteBytes") {
+    std::u16string key = Argument(arguments, 0);
+    HANDLE handle = StreamHandle(streams, key);  // fixed now, not when the write runs
+    action = std::make_unique<CFileWriteBytesAction>(this, std::move(key), handle, Argument(arguments, 1));
+  } else if (name == u"FileStreamClose") {
+    std::u16string key = Argument(arguments, 0);
+    HANDLE handle = StreamHandle(streams, key);
+    action = std::make_unique<CFileCloseAction>(this, std::move(key), handle);
+  }
+  if (action) {
+    outstanding.insert(action.get());
+    try {
+      Locked hold(lock);
+      pending.push_back(action.get());
+    } catch (...) {
+      outstanding.erase(action.get());
+      throw;
+    }
+    action.release();
+    if (wakeEvent) SetEvent(wakeEvent);
+  }
+  return u"true";
+}
+
+void FileStreamService::completeAction(CFileAction* action) {
+  if (!action) return;
+  if (FileStreamService* service = action->service) {
+    // Forgotten before the reply runs: the movie may destroy this service from inside its reply.
+    service->outstanding.erase(action);
+    action->reply();
+  }
+  delete action;
+}
+
+unsigned __stdcall FileStreamService::WorkerMain(void* service) {
+  static_cast<FileStreamService*>(service)->RunWorker();
+  return 0;
+}
+
+CFileAction* FileStreamService::TakeFront() {
+  Locked hold(lock);
+  if (pending.empty()) return nullptr;
+  CFileAction* action = pending.front();
+  pending.pop_front();
+  return action;
+}
+
+void FileStreamService::RunWorker() {
+  while (true) {
+    WaitForSingleObject(wakeEvent, INFINITE);
+    ResetEvent(wakeEvent);
+    for (CFileAction* action = TakeFront(); action; action = TakeFront()) {
+      try {
+        action->execute();
+      } catch (...) {
+        // Out of memory for the decoded bytes: the action replies with what it has, a failure.
+      }
+      if (!PostThreadMessageW(ownerThreadId, WM_FILE_ACTION_DONE, reinterpret_cast<WPARAM>(action), 0)) {
+        Locked hold(lock);
+        undelivered.push_back(action);  // released with the service, without a reply
+      }
+    }
+    bool stop;
+    {
+      Locked hold(lock);
+      stop = stopRequested;
+    }
+    if (stop) break;
+  }
+  PostThreadMessageW(ownerThreadId, WM_FILE_WORKER_ENDED, reinterpret_cast<WPARAM>(this), 0);
+}

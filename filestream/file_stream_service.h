@@ -1,0 +1,59 @@
+// The movie's file commands, served without letting the movie's thread wait for the disk: dispatch
+// queues an action and answers "true" at once, the service's worker thread runs the actions in
+// order, and each finished action comes back to the owner thread as a thread message, whose
+// handling runs the action's reply into the movie.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/win32/base.h"
+#include "platform/win32/sync.h"
+
+struct BridgeContext;
+class CFileAction;
+
+// Thread messages posted to the owner thread (no target window), in the application's range.
+// WM_FILE_ACTION_DONE: wParam is the finished action; hand it to FileStreamService::completeAction.
+// WM_FILE_WORKER_ENDED: wParam is the service; the worker has left its loop. Nothing to do.
+inline constexpr UINT WM_FILE_ACTION_DONE = 0x840E;
+inline constexpr UINT WM_FILE_WORKER_ENDED = 0x840F;
+
+class FileStreamService {
+ public:
+  explicit FileStreamService(BridgeContext& owner);
+  // Waits for the worker, which first runs every queued action. Files still open stay open;
+  // notices still on their way are released without a reply when they arrive.
+  ~FileStreamService();
+  FileStreamService(const FileStreamService&) = delete;
+  FileStreamService& operator=(const FileStreamService&) = delete;
+
+  // "true" for every name; the outcome of a command reaches the movie through its reply only.
+  std::u16string dispatch(const std::u16string& name, std::vector<std::u16string> arguments);
+
+  // For each WM_FILE_ACTION_DONE, on the owner thread: runs the action's reply, unless its service
+  // is gone, and destroys the action.
+  static void completeAction(CFileAction* action);
+
+  BridgeContext& owner;
+  std::map<std::u16string, HANDLE> streams;  // owner thread only
+
+ private:
+  static unsigned __stdcall WorkerMain(void* service);
+  void RunWorker();
+  CFileAction* TakeFront();
+
+  HANDLE worker = nullptr;
+  HANDLE wakeEvent = nullptr;
+  DWORD ownerThreadId;
+  std::deque<CFileAction*> pending;  // guarded by lock
+  CRITICAL_SECTION lock;
+  bool stopRequested = false;  // guarded by lock
+  // Actions dispatched whose reply has not run yet (owner thread only), so the destructor can
+  // mark the notices still on their way.
+  std::unordered_set<CFileAction*> outstanding;
+  std::vector<CFileAction*> undelivered;  // notices that could not be posted; guarded by lock
+};

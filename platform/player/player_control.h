@@ -1,0 +1,164 @@
+// The stand-in player control: one COM object registered under CLSID_ShockwaveFlash.
+//
+// Faces: IShockwaveFlash (also IDispatch and the object's identity), IOleObject, IOleInPlaceObject
+// (also IOleWindow) and IConnectionPointContainer; the event connection point is a small object of
+// its own whose counting is the control's. Player-internal: the shell reaches the control only
+// through CoCreateInstance / OleCreate and the interfaces.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/player/event_connection_point.h"
+#include "platform/player/flash_vars.h"
+#include "platform/player/movie.h"
+#include "platform/player/shockwave_flash.h"
+
+namespace nubo::player {
+
+// The class factory registered in the COM registry.
+HRESULT CreatePlayerControl(REFIID riid, void** ppv);
+
+// Puts the control's class into the COM registry (the registry also does this on first use).
+void RegisterPlayerControlClass();
+
+// The window class of the control's own child window.
+inline constexpr const char16_t* kStageWindowClass = u"NuboPlayerStage";
+
+class PlayerControl final : public ShockwaveFlashObjects::IShockwaveFlash,
+                            public IOleObject,
+                            public IOleInPlaceObject,
+                            public IConnectionPointContainer,
+                            private MovieHost {
+ public:
+  PlayerControl();
+  ~PlayerControl() override;
+  PlayerControl(const PlayerControl&) = delete;
+  PlayerControl& operator=(const PlayerControl&) = delete;
+
+  // ---- identity (every face answers through these) ----
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+
+  // ---- IDispatch (the control's own dispatch face; the shell calls the vtable) ----
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override;
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) override;
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override;
+
+  // ---- IShockwaveFlash ----
+  HRESULT STDMETHODCALLTYPE get_ReadyState(long* pVal) override;
+  HRESULT STDMETHODCALLTYPE get_TotalFrames(long* pVal) override;
+  HRESULT STDMETHODCALLTYPE get_Playing(VARIANT_BOOL* pVal) override;
+  HRESULT STDMETHODCALLTYPE put_Playing(VARIANT_BOOL pVal) override;
+  HRESULT STDMETHODCALLTYPE get_BackgroundColor(long* pVal) override;
+  HRESULT STDMETHODCALLTYPE put_BackgroundColor(long pVal) override;
+  HRESULT STDMETHODCALLTYPE get_Movie(BSTR* pVal) override;
+  HRESULT STDMETHODCALLTYPE put_Movie(BSTR pVal) override;
+  HRESULT STDMETHODCALLTYPE Play() override;
+  HRESULT STDMETHODCALLTYPE Stop() override;
+  HRESULT STDMETHODCALLTYPE IsPlaying(VARIANT_BOOL* Playing) override;
+  HRESULT STDMETHODCALLTYPE PercentLoaded(long* percent) override;
+  HRESULT STDMETHODCALLTYPE FlashVersion(long* version) override;
+  HRESULT STDMETHODCALLTYPE get_WMode(BSTR* pVal) override;
+  HRESULT STDMETHODCALLTYPE put_WMode(BSTR pVal) override;
+  HRESULT STDMETHODCALLTYPE get_Scale(BSTR* pVal) override;
+  HRESULT STDMETHODCALLTYPE put_Scale(BSTR pVal) override;
+  HRESULT STDMETHODCALLTYPE get_EmbedMovie(VARIANT_BOOL* pVal) override;
+  HRESULT STDMETHODCALLTYPE put_EmbedMovie(VARIANT_BOOL pVal) override;
+  HRESULT STDMETHODCALLTYPE LoadMovie(int layer, BSTR url) override;
+  HRESULT STDMETHODCALLTYPE get_FlashVars(BSTR* pVal) override;
+  HRESULT STDMETHODCALLTYPE put_FlashVars(BSTR pVal) override;
+  HRESULT STDMETHODCALLTYPE CallFunction(BSTR request, BSTR* response) override;
+  HRESULT STDMETHODCALLTYPE SetReturnValue(BSTR returnValue) override;
+
+  // ---- IOleObject ----
+  HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* pClientSite) override;
+  HRESULT STDMETHODCALLTYPE GetClientSite(IOleClientSite** ppClientSite) override;
+  HRESULT STDMETHODCALLTYPE SetHostNames(LPCOLESTR, LPCOLESTR) override;
+  HRESULT STDMETHODCALLTYPE Close(DWORD dwSaveOption) override;
+  HRESULT STDMETHODCALLTYPE SetMoniker(DWORD, IMoniker*) override;
+  HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker** ppmk) override;
+  HRESULT STDMETHODCALLTYPE InitFromData(IDataObject*, BOOL, DWORD) override;
+  HRESULT STDMETHODCALLTYPE GetClipboardData(DWORD, IDataObject** ppDataObject) override;
+  HRESULT STDMETHODCALLTYPE DoVerb(LONG iVerb, LPMSG lpmsg, IOleClientSite* pActiveSite, LONG lindex,
+                                   HWND hwndParent, LPCRECT lprcPosRect) override;
+  HRESULT STDMETHODCALLTYPE EnumVerbs(IEnumOLEVERB** ppEnumOleVerb) override;
+  HRESULT STDMETHODCALLTYPE Update() override;
+  HRESULT STDMETHODCALLTYPE IsUpToDate() override;
+  HRESULT STDMETHODCALLTYPE GetUserClassID(CLSID* pClsid) override;
+  HRESULT STDMETHODCALLTYPE GetUserType(DWORD, LPOLESTR* pszUserType) override;
+  HRESULT STDMETHODCALLTYPE SetExtent(DWORD, SIZEL* psizel) override;
+  HRESULT STDMETHODCALLTYPE GetExtent(DWORD, SIZEL* psizel) override;
+  HRESULT STDMETHODCALLTYPE Advise(IAdviseSink*, DWORD* pdwConnection) override;
+  HRESULT STDMETHODCALLTYPE Unadvise(DWORD) override;
+  HRESULT STDMETHODCALLTYPE EnumAdvise(IEnumSTATDATA** ppenumAdvise) override;
+  HRESULT STDMETHODCALLTYPE GetMiscStatus(DWORD, DWORD* pdwStatus) override;
+  HRESULT STDMETHODCALLTYPE SetColorScheme(LOGPALETTE*) override;
+
+  // ---- IOleWindow / IOleInPlaceObject ----
+  HRESULT STDMETHODCALLTYPE GetWindow(HWND* phwnd) override;
+  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override;
+  HRESULT STDMETHODCALLTYPE InPlaceDeactivate() override;
+  HRESULT STDMETHODCALLTYPE UIDeactivate() override;
+  HRESULT STDMETHODCALLTYPE SetObjectRects(LPCRECT lprcPosRect, LPCRECT lprcClipRect) override;
+  HRESULT STDMETHODCALLTYPE ReactivateAndUndo() override;
+
+  // ---- IConnectionPointContainer ----
+  HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** ppEnum) override;
+  HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
+
+  // ---- from the control's own window (player_activation.cpp) ----
+  void OnStartMessage(WPARAM generation);
+  void OnStageSized(LONG width, LONG height);
+  void OnWindowGone();
+
+ private:
+  // ---- MovieHost ----
+  std::optional<std::u16string> CallExternal(const std::u16string& name, const Strings& args) override;
+  void Trace(const std::string& utf8Line) override;
+  const std::vector<std::pair<std::u16string, std::u16string>>& Parameters() const override;
+  SIZE StageSize() const override;
+
+  IUnknown* Identity() { return static_cast<ShockwaveFlashObjects::IShockwaveFlash*>(this); }
+  HRESULT ActivateInPlace(IOleClientSite* site);
+  void RequestDirectDraw(IOleClientSite* site);
+  HRESULT ScheduleStart();
+  void RaiseReadyState(long state);
+
+  std::atomic<ULONG> refs_{0};
+  EventConnectionPoint events_;
+
+  // OLE state.
+  IOleClientSite* clientSite_ = nullptr;
+  IOleInPlaceSite* inPlaceSite_ = nullptr;  // while active in place
+  HWND window_ = nullptr;                   // the control's own child window
+  SIZEL extent_{0, 0};
+  SIZE stage_{0, 0};
+  bool inSetObjectRects_ = false;
+
+  // Properties.
+  long backgroundColor_ = -1;
+  std::u16string wmode_ = u"Window";
+  std::u16string scale_ = u"ShowAll";
+  bool embedMovie_ = false;
+  bool playing_ = false;
+  std::u16string flashVarsText_;
+  FlashVarPairs parameters_;
+
+  // The movie: loaded by LoadMovie, started from the message loop.
+  std::shared_ptr<Movie> movie_;
+  std::u16string moviePath_;
+  bool started_ = false;
+  bool startWhenActive_ = false;
+  WPARAM loadGeneration_ = 0;
+  long readyState_ = 0;
+  // One slot per FlashCall in progress (innermost last): the value SetReturnValue gave, if any.
+  std::vector<std::optional<std::u16string>> returnValues_;
+};
+
+}  // namespace nubo::player

@@ -1,0 +1,184 @@
+// The window manager's shared state: window classes, the window table, the top-level Z-order,
+// the per-thread message queues and the desktop. Layer-internal.
+//
+// One lock guards all of it, so a worker thread can post while the owner thread reads its queue.
+// Window procedures, dialog procedures and timer procedures are never called with the lock held:
+// the callers look up what they need, drop the lock, call, and take it again.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win32/user.h"
+
+namespace nubo::win32::user {
+
+using Clock = std::chrono::steady_clock;
+using Guard = std::unique_lock<std::mutex>;
+
+std::mutex& StateLock();
+
+struct WindowClass {
+  std::u16string name;
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int classExtra = 0;
+  int windowExtra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HICON smallIcon = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  bool system = false;
+  int windowCount = 0;
+};
+
+struct Window {
+  HWND handle = nullptr;
+  std::shared_ptr<WindowClass> cls;
+  std::u16string title;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  HWND parent = nullptr;  // child windows only
+  HWND owner = nullptr;   // top-level windows only
+  RECT rect{};            // in the parent's client coordinates; screen for top-level windows
+  WNDPROC proc = nullptr;
+  LONG_PTR userData = 0;
+  LONG_PTR id = 0;
+  HINSTANCE instance = nullptr;
+  std::vector<uint8_t> extra;
+  DWORD threadId = 0;
+  std::vector<HWND> children;  // creation order
+  bool created = false;        // WM_CREATE has succeeded
+  bool destroying = false;
+  // Paint: one WM_PAINT per invalidation, so a procedure that never validates cannot spin the loop.
+  bool invalid = false;
+  bool paintDelivered = false;
+  RECT update{};
+  HRGN region = nullptr;
+  // Modal dialog state (DialogBoxParamW).
+  bool dialog = false;
+  bool dialogEnded = false;
+  INT_PTR dialogResult = 0;
+
+  bool TopLevel() const { return parent == nullptr; }
+};
+
+struct Timer {
+  HWND window = nullptr;  // none for thread timers
+  UINT_PTR id = 0;
+  UINT period = 0;
+  TIMERPROC proc = nullptr;
+  Clock::time_point due;
+};
+
+struct ThreadQueue;
+
+// A message sent to a window of another thread: the owner runs it inside its own message calls.
+struct SentMessage {
+  HWND window = nullptr;
+  UINT message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  LRESULT result = 0;
+  bool done = false;
+  std::shared_ptr<ThreadQueue> sender;
+};
+
+struct ThreadQueue {
+  DWORD threadId = 0;
+  std::condition_variable wake;
+  std::deque<MSG> posted;
+  bool quit = false;
+  int quitCode = 0;
+  std::deque<std::shared_ptr<SentMessage>> sent;
+  std::vector<Timer> timers;
+};
+
+// The platform's bound on the posted messages one queue holds.
+constexpr size_t kPostedMessageLimit = 10000;
+
+// ---- everything below: call with StateLock() held -----------------------------------------------
+
+std::map<uintptr_t, std::shared_ptr<Window>>& WindowTable();
+// Top-level windows, front to back; the top-most band first.
+std::vector<HWND>& TopLevelOrder();
+
+// The window behind a handle, or none with ERROR_INVALID_WINDOW_HANDLE set.
+std::shared_ptr<Window> LookupWindow(HWND window);
+HWND NewWindowHandle();
+
+std::shared_ptr<WindowClass> LookupClass(LPCWSTR nameOrAtom);
+void RegisterSystemClasses();
+
+// The calling thread's queue, made on first use (and released when the thread ends).
+std::shared_ptr<ThreadQueue> CurrentQueue();
+std::shared_ptr<ThreadQueue> QueueOf(DWORD threadId);
+// False (ERROR_NOT_ENOUGH_QUOTA) when the queue is full.
+bool PostToQueue(ThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Posted messages for a window that is going away (WM_QUIT stays: it still ends the loop).
+void DropPostedFor(HWND window);
+
+// Calls the window's current procedure on this thread, dropping the lock around the call.
+LRESULT CallProcedure(Guard& lock, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Windows of a thread that has ended: removed without messages (no procedure can run any more).
+void ForgetThreadWindows(DWORD threadId);
+
+// Timers (timers.cpp).
+struct MessageFilter {
+  HWND window = nullptr;  // none: any; (HWND)-1: thread messages only
+  UINT min = 0;
+  UINT max = 0;
+  bool Accepts(HWND target, UINT message) const;
+};
+bool TakeTimerMessage(ThreadQueue& queue, const MessageFilter& filter, bool remove, MSG* msg);
+std::optional<Clock::time_point> NextTimerDue(const ThreadQueue& queue, const MessageFilter& filter);
+bool IsLiveTimer(const ThreadQueue& queue, HWND window, UINT_PTR id, TIMERPROC proc);
+void KillWindowTimers(HWND window);
+
+// Geometry (window_geometry.cpp).
+struct Frame {
+  LONG left, top, right, bottom;
+};
+Frame NonClientFrame(DWORD style, DWORD exStyle);
+RECT ScreenRect(const Window& window);
+POINT ClientOriginOnScreen(const Window& window);
+SIZE ClientSize(const Window& window);
+bool VisibleOnScreen(const Window& window);
+void PlaceOnTop(HWND window);
+void RemoveFromOrder(HWND window);
+
+// Paint (paint.cpp).
+void InvalidateWhole(Window& window);
+void DeleteRegion(HRGN region);
+
+// Dialog and button procedures (dialogs.cpp).
+LRESULT CALLBACK DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Desktop (desktop.cpp).
+struct DesktopState {
+  SIZE screen{};
+  RECT workArea{};
+  POINT cursor{};
+  bool swapped = false;
+  bool serverR2 = false;
+  bool keyDown[256] = {};
+  bool pressedSinceQuery[256] = {};
+};
+DesktopState& Desktop();
+
+// Trace (window_trace.cpp): one line per visible change of a top-level window.
+void TraceWindow(const char* event, const Window& window);
+
+}  // namespace nubo::win32::user

@@ -1,0 +1,184 @@
+// The invoke codec: scanning, reference decoding, building and the round trip between them.
+#include "bridge/invoke_xml.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Strings = std::vector<std::u16string>;
+
+struct ParseCase {
+  const char* what;
+  std::u16string request;
+  std::u16string name;
+  Strings arguments;
+};
+
+void ExpectParse(const ParseCase& c) {
+  SCOPED_TRACE(c.what);
+  EXPECT_EQ(ParseInvokeName(c.request), c.name);
+  Strings arguments;
+  ParseInvokeArguments(c.request, arguments);
+  EXPECT_EQ(arguments, c.arguments);
+}
+
+std::u16string WithArguments(const std::u16string& inner) {
+  return u"<invoke name=\"f\" returntype=\"xml\"><arguments>" + inner + u"</arguments></invoke>";
+}
+
+TEST(InvokeParse, ScannerRules) {
+  const ParseCase cases[] = {
+      {"no arguments", u"<invoke name=\"GetAdapterInfo\" returntype=\"xml\"><arguments></arguments></invoke>",
+       u"GetAdapterInfo", {}},
+      {"two strings", WithArguments(u"<string>800</string><string>600</string>"), u"f", {u"800", u"600"}},
+      {"empty argument kept in place", WithArguments(u"<string>a</string><string></string><string>b</string>"),
+       u"f", {u"a", u"", u"b"}},
+      {"'>' inside an argument is harmless", WithArguments(u"<string>a>b</string>"), u"f", {u"a>b"}},
+      {"'<' cuts the argument; the rest is taken apart as elements", WithArguments(u"<string>a<b>c</string>"),
+       u"f", {u"a", u""}},
+      {"element name ignored", WithArguments(u"<number>5</number>"), u"f", {u"5"}},
+      {"self-closing element upsets the pairing", WithArguments(u"<true/><string>x</string>"), u"f", {u"", u""}},
+      {"nested elements give a flat list",
+       WithArguments(u"<array><property><string>a</string></property></array>"), u"f", {u"", u"a", u""}},
+      {"whitespace before </arguments> adds the text after it",
+       WithArguments(u"<string>a</string> "), u"f", {u"a", u""}},
+      {"text after </arguments> becomes that extra argument",
+       u"<invoke name=\"f\"><arguments><string>a</string>\n</arguments>tail<x>", u"f", {u"a", u"tail"}},
+      {"no double quote", u"<invoke><arguments><string>a</string></arguments></invoke>", u"", {u"a"}},
+      {"one double quote", u"<invoke name=\"abc><arguments></arguments></invoke>", u"", {}},
+      {"empty name", u"<invoke name=\"\" returntype=\"xml\"><arguments></arguments></invoke>", u"", {}},
+      {"name is the first attribute, whatever it is called", u"<call fn=\"x\" name=\"y\"/>", u"x", {}},
+      {"no <arguments>", u"<invoke name=\"f\" returntype=\"xml\"></invoke>", u"f", {}},
+      {"scan runs out of delimiters", u"<invoke name=\"f\"><arguments><string>a</string><string>b", u"f", {u"a"}},
+      {"<arguments> with no '>' after it", u"<arguments", u"", {}},
+      {"</arguments> at the very start sets no room for arguments",
+       u"</arguments><arguments><string>a</string>", u"", {}},
+      {"</arguments> before <arguments>", u"<invoke name=\"f\"></arguments><arguments><string>a</string>", u"f",
+       {}},
+      {"empty request", u"", u"", {}},
+      {"references decoded in the name and in arguments",
+       u"<invoke name=\"a&amp;b\" returntype=\"xml\"><arguments><string>a&amp;b</string>"
+       u"<string>&lt;x&gt;</string></arguments></invoke>",
+       u"a&b", {u"a&b", u"<x>"}},
+      {"a quote in the name arrives as a reference", u"<invoke name=\"say &quot;hi&quot;\">", u"say \"hi\"", {}},
+  };
+  for (const ParseCase& c : cases) ExpectParse(c);
+}
+
+TEST(InvokeParse, AppendsToTheGivenList) {
+  Strings arguments{u"kept"};
+  ParseInvokeArguments(WithArguments(u"<string>x</string>"), arguments);
+  EXPECT_EQ(arguments, (Strings{u"kept", u"x"}));
+}
+
+struct DecodeCase {
+  std::u16string raw;
+  std::u16string decoded;
+};
+
+TEST(InvokeParse, DecodesEveryReferenceFormAndLeavesMalformedTextAlone) {
+  const DecodeCase cases[] = {
+      {u"&amp;", u"&"},
+      {u"&lt;", u"<"},
+      {u"&gt;", u">"},
+      {u"&quot;", u"\""},
+      {u"&apos;", u"'"},
+      {u"&#65;", u"A"},
+      {u"&#x41;", u"A"},
+      {u"&#x4a;&#x4A;", u"JJ"},
+      {u"&#0065;", u"A"},
+      {u"&#233;", u"\u00e9"},
+      {u"&#x1F600;", u"\U0001F600"},  // beyond 16 bits: a surrogate pair
+      {u"&#x10FFFF;", u"\U0010FFFF"},
+      {u"a&amp;b&amp;c", u"a&b&c"},
+      {u"&amp;amp;", u"&amp;"},  // decoded once only
+      {u"&&amp;", u"&&"},
+      {u"&", u"&"},
+      {u"a&", u"a&"},
+      {u"&amp", u"&amp"},
+      {u"&AMP;", u"&AMP;"},
+      {u"&nbsp;", u"&nbsp;"},
+      {u"&;", u"&;"},
+      {u"&#;", u"&#;"},
+      {u"&#x;", u"&#x;"},
+      {u"&#X41;", u"&#X41;"},
+      {u"&#65", u"&#65"},
+      {u"&#6 5;", u"&#6 5;"},
+      {u"&#x4G;", u"&#x4G;"},
+      {u"&#0;", u"&#0;"},
+      {u"&#x1;", u"&#x1;"},
+      {u"&#xD800;", u"&#xD800;"},
+      {u"&#xFFFE;", u"&#xFFFE;"},
+      {u"&#x110000;", u"&#x110000;"},
+      {u"&#99999999999999999999;", u"&#99999999999999999999;"},
+      {u"&#9;&#10;&#13;", u"\t\n\r"},
+  };
+  for (const DecodeCase& c : cases) {
+    SCOPED_TRACE(std::string(c.raw.begin(), c.raw.end()));
+    Strings arguments;
+    ParseInvokeArguments(WithArguments(u"<string>" + c.raw + u"</string>"), arguments);
+    EXPECT_EQ(arguments, Strings{c.decoded});
+    EXPECT_EQ(ParseInvokeName(u"<invoke name=\"" + c.raw + u"\">"), c.decoded);
+  }
+}
+
+struct BuildCase {
+  const char* what;
+  std::u16string name;
+  Strings arguments;
+  std::u16string request;
+};
+
+TEST(InvokeBuild, Template) {
+  const BuildCase cases[] = {
+      {"no arguments", u"F", {}, u"<invoke name=\"F\" returntype=\"xml\"><arguments></arguments></invoke>"},
+      {"an empty argument kept", u"f", {u"a", u""},
+       u"<invoke name=\"f\" returntype=\"xml\"><arguments><string>a</string><string></string></arguments></invoke>"},
+      {"arguments escape & < > but not the quote", u"f", {u"\"<a&b>\"", u"'"},
+       u"<invoke name=\"f\" returntype=\"xml\"><arguments><string>\"&lt;a&amp;b&gt;\"</string>"
+       u"<string>'</string></arguments></invoke>"},
+      {"the name escapes the quote too", u"a\"b&<>", {},
+       u"<invoke name=\"a&quot;b&amp;&lt;&gt;\" returntype=\"xml\"><arguments></arguments></invoke>"},
+      {"an empty name", u"", {}, u"<invoke name=\"\" returntype=\"xml\"><arguments></arguments></invoke>"},
+  };
+  for (const BuildCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(BuildInvokeXml(c.name, c.arguments), c.request);
+  }
+}
+
+TEST(InvokeBuild, ParsingTheBuiltRequestGivesBackNameAndArguments) {
+  const struct {
+    std::u16string name;
+    Strings arguments;
+  } cases[] = {
+      {u"FileStreamWriteBytes", {u"key", u"true", u"2"}},
+      {u"noArguments", {}},
+      {u"empties", {u"", u"", u""}},
+      {u"say \"hi\" & <bye>", {u"a<b", u"c>d", u"e&f", u"&amp;", u"</arguments>", u"\"q\"", u"<string>"}},
+      {u"&#65;", {u"&#x41;", u"&lt;"}},
+      {u"unicode \u00e9\U0001F600", {u"\u4e2d\u6587", u"\U0001F600"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+    std::u16string request = BuildInvokeXml(c.name, c.arguments);
+    EXPECT_EQ(ParseInvokeName(request), c.name);
+    Strings arguments;
+    ParseInvokeArguments(request, arguments);
+    EXPECT_EQ(arguments, c.arguments);
+  }
+}
+
+TEST(InvokeParse, LongHexArgumentArrivesWhole) {
+  std::u16string hex;
+  for (int i = 0; i < 128 * 1024; ++i) hex.push_back(u"0123456789abcdef"[i % 16]);
+  Strings arguments;
+  ParseInvokeArguments(BuildInvokeXml(u"FileStreamWriteBytes", Strings{u"k", hex}), arguments);
+  ASSERT_EQ(arguments.size(), 2u);
+  EXPECT_EQ(arguments[1], hex);
+}
+
+}  // namespace
