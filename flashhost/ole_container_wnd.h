@@ -52,28 +52,30 @@ class COleContainerWnd : public IOleClientSite,
   HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
 
   // ---- the template's own operations --------------------------------------------------------------
+  // Gives back every reference the site holds, the control's own first and the embedded object
+  // last. Each step is guarded by its own field, so a half-done attach leaks nothing either.
   virtual ~COleContainerWnd() {
     if (control) {
       control->Release();
       control = nullptr;
-      if (connectionPoint) {
-        if (adviseCookie != 0) connectionPoint->Unadvise(adviseCookie);
-        connectionPoint->Release();
-        connectionPoint = nullptr;
-      }
-      if (connectionPoints) {
-        connectionPoints->Release();
-        connectionPoints = nullptr;
-      }
-      if (oleObject) oleObject->Close(OLECLOSE_NOSAVE);
-      if (inPlaceObject) {
-        inPlaceObject->Release();
-        inPlaceObject = nullptr;
-      }
-      if (oleObject) {
-        oleObject->Release();
-        oleObject = nullptr;
-      }
+    }
+    if (connectionPoint) {
+      if (adviseCookie != 0) connectionPoint->Unadvise(adviseCookie);
+      connectionPoint->Release();
+      connectionPoint = nullptr;
+    }
+    if (connectionPoints) {
+      connectionPoints->Release();
+      connectionPoints = nullptr;
+    }
+    if (oleObject) oleObject->Close(OLECLOSE_NOSAVE);
+    if (inPlaceObject) {
+      inPlaceObject->Release();
+      inPlaceObject = nullptr;
+    }
+    if (oleObject) {
+      oleObject->Release();
+      oleObject = nullptr;
     }
     // After WM_NCDESTROY the window is gone and is left alone.
     if (controlWindow) SetWindowLongW(controlWindow, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(previousWindowProc));

@@ -19,8 +19,4 @@ std::string CesuFromUtf16(std::u16string_view text);
 // Engine bytes, CESU-8 or UTF-8 or a mix, → UTF-16; a malformed byte reads as U+FFFD.
 std::u16string Utf16FromCesu(std::string_view bytes);
 
-// UTF-16 → standard UTF-8 for the outside world (trace lines, error reports); a lone surrogate
-// becomes U+FFFD.
-std::string Utf8FromUtf16(std::u16string_view text);
-
 }  // namespace nubo::player

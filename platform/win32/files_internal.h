@@ -48,3 +48,10 @@ LockedFile LockFile(HANDLE handle);
 void SetLastErrorForPath(int err, const std::string& hostPath);
 
 }  // namespace nubo::win32
+
+namespace nubo::win32 {
+
+// The attributes the platform would report for a host file mode.
+DWORD AttributesFromMode(unsigned mode);
+
+}  // namespace nubo::win32

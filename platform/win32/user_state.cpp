@@ -65,6 +65,13 @@ std::shared_ptr<Window> LookupWindow(HWND window) {
   return found->second;
 }
 
+std::shared_ptr<Window> PeekWindow(HWND window) {
+  auto found = S().windows.find(reinterpret_cast<uintptr_t>(window));
+  return found == S().windows.end() ? nullptr : found->second;
+}
+
+HINSTANCE ProcessInstance() { return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000)); }
+
 HWND NewWindowHandle() {
   uintptr_t value = S().nextHandle;
   S().nextHandle += 2;
@@ -117,7 +124,7 @@ void DropPostedFor(HWND window) {
 }
 
 LRESULT CallProcedure(Guard& lock, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  std::shared_ptr<Window> target = LookupWindow(window);
+  std::shared_ptr<Window> target = PeekWindow(window);
   if (!target || target->proc == nullptr) return 0;
   WNDPROC proc = target->proc;
   lock.unlock();

@@ -115,6 +115,10 @@ std::vector<HWND>& TopLevelOrder();
 
 // The window behind a handle, or none with ERROR_INVALID_WINDOW_HANDLE set.
 std::shared_ptr<Window> LookupWindow(HWND window);
+// The same without touching the last error (for re-checks after a procedure has run).
+std::shared_ptr<Window> PeekWindow(HWND window);
+// The instance GetModuleHandleW(NULL) answers; resources registered under NULL land there too.
+HINSTANCE ProcessInstance();
 HWND NewWindowHandle();
 
 std::shared_ptr<WindowClass> LookupClass(LPCWSTR nameOrAtom);
@@ -144,7 +148,7 @@ struct MessageFilter {
 bool TakeTimerMessage(ThreadQueue& queue, const MessageFilter& filter, bool remove, MSG* msg);
 std::optional<Clock::time_point> NextTimerDue(const ThreadQueue& queue, const MessageFilter& filter);
 bool IsLiveTimer(const ThreadQueue& queue, HWND window, UINT_PTR id, TIMERPROC proc);
-void KillWindowTimers(HWND window);
+void KillWindowTimers(DWORD threadId, HWND window);
 
 // Geometry (window_geometry.cpp).
 struct Frame {

@@ -28,11 +28,16 @@ struct SqliteRow {
 };
 
 constexpr SqliteRow kSqliteTable[] = {
-    {SQLITE_OK, ERROR_SUCCESS},           {SQLITE_BUSY, ERROR_BUSY},
-    {SQLITE_LOCKED, ERROR_BUSY},          {SQLITE_NOMEM, ERROR_NOT_ENOUGH_MEMORY},
-    {SQLITE_FULL, ERROR_DISK_FULL},       {SQLITE_READONLY, ERROR_ACCESS_DENIED},
-    {SQLITE_PERM, ERROR_ACCESS_DENIED},   {SQLITE_AUTH, ERROR_ACCESS_DENIED},
-    {SQLITE_CANTOPEN, ERROR_PATH_NOT_FOUND}, {SQLITE_IOERR, ERROR_IO_DEVICE},
+    {SQLITE_OK, ERROR_SUCCESS},
+    {SQLITE_BUSY, ERROR_BUSY},
+    {SQLITE_LOCKED, ERROR_BUSY},
+    {SQLITE_NOMEM, ERROR_NOT_ENOUGH_MEMORY},
+    {SQLITE_FULL, ERROR_DISK_FULL},
+    {SQLITE_READONLY, ERROR_ACCESS_DENIED},
+    {SQLITE_PERM, ERROR_ACCESS_DENIED},
+    {SQLITE_AUTH, ERROR_ACCESS_DENIED},
+    {SQLITE_CANTOPEN, ERROR_PATH_NOT_FOUND},
+    {SQLITE_IOERR, ERROR_IO_DEVICE},
 };
 
 // Database failures become platform errors here, from one table.
@@ -66,7 +71,9 @@ std::u16string DecodeUrl(const void* blob, int length) {
 
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+  Statement(sqlite3* db, const char* sql) {
+    rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+  }
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/handles.h"
 #include "platform/win32/fault.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/wininet.h"
 
 namespace nubo::win32::testing {
@@ -84,7 +84,8 @@ inline ::testing::AssertionResult OpenEntry(const std::u16string& url, OpenedEnt
 class UrlCacheFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nubo-urlcache-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "nubo-urlcache-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     folder_ = root_ / "cache";

@@ -1,5 +1,3 @@
-#include "platform/win32/wininet.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,6 +7,7 @@
 #include <thread>
 
 #include "platform/win32/paths.h"
+#include "platform/win32/wininet.h"
 #include "tests/platform/url_cache_fixture.h"
 
 namespace nubo::win32::testing {
@@ -173,7 +172,8 @@ TEST_F(UrlCacheSizeProtocol, RecordDescribesTheEntryFromTheSameBuffer) {
   // Every string lies in the caller's buffer, after the record.
   const auto* begin = entry.buffer().data() + sizeof(INTERNET_CACHE_ENTRY_INFOW);
   const auto* end = entry.buffer().data() + entry.buffer().size();
-  for (const WCHAR* text : {info->lpszSourceUrlName, info->lpszLocalFileName, info->lpszFileExtension}) {
+  for (const WCHAR* text :
+       {info->lpszSourceUrlName, info->lpszLocalFileName, info->lpszFileExtension}) {
     const auto* at = reinterpret_cast<const unsigned char*>(text);
     EXPECT_TRUE(at >= begin && at < end);
   }
@@ -283,7 +283,8 @@ TEST_F(UrlCacheRead, ShortFaultReadsPartAndSucceeds) {
   EXPECT_EQ(std::string(buffer, len), "01234");
 }
 
-// ---- locking and deleting ------------------------------------------------------------------------
+// ---- locking and deleting
+// ------------------------------------------------------------------------
 
 using UrlCacheLock = UrlCacheFixture;
 
@@ -382,7 +383,8 @@ class StreamHolder {
       RetrieveUrlCacheEntryStreamW(url.c_str(), nullptr, &size, TRUE, 0);
       std::vector<void*> buffer(size / sizeof(void*) + 1);
       HANDLE stream = RetrieveUrlCacheEntryStreamW(
-          url.c_str(), reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data()), &size, TRUE, 0);
+          url.c_str(), reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data()), &size, TRUE,
+          0);
       char status = stream ? 'L' : 'E';
       if (write(ready[1], &status, 1) != 1) _exit(3);
       char ignored;
@@ -430,7 +432,8 @@ TEST_F(UrlCacheLock, LockHoldsAcrossProcessesAndEndsWithTheHolder) {
     EXPECT_TRUE(entries[0].inUse);
 
     holder.End(crash);
-    EXPECT_TRUE(DeleteUrlCacheEntryW(kMovieUrl)) << "crash=" << crash << " error " << GetLastError();
+    EXPECT_TRUE(DeleteUrlCacheEntryW(kMovieUrl))
+        << "crash=" << crash << " error " << GetLastError();
   }
 }
 
@@ -479,9 +482,8 @@ TEST_F(UrlCacheStore, FailedAddsLeaveNoEntryAndNoFiles) {
   };
   for (const Case& c : cases) {
     SetLastError(0xBAD);
-    BOOL ok = c.source.empty()
-                  ? AddUrlCacheEntryFromBytes(c.url, "x", 1)
-                  : AddUrlCacheEntryFromFile(c.url, (root_ / c.source).string());
+    BOOL ok = c.source.empty() ? AddUrlCacheEntryFromBytes(c.url, "x", 1)
+                               : AddUrlCacheEntryFromFile(c.url, (root_ / c.source).string());
     EXPECT_FALSE(ok) << c.what;
     EXPECT_EQ(GetLastError(), c.error) << c.what;
   }
@@ -508,7 +510,8 @@ TEST_F(UrlCacheStore, ListShowsEveryEntryInOrder) {
     ULONGLONG size;
     bool inUse;
     std::string bytes;
-  } expected[] = {{u"http://a/1", 3, false, "one"}, {u"http://a/2", 6, true, "second"},
+  } expected[] = {{u"http://a/1", 3, false, "one"},
+                  {u"http://a/2", 6, true, "second"},
                   {u"http://a/3", 0, false, ""}};
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(entries[i].url, expected[i].url) << i;
@@ -525,9 +528,10 @@ TEST_F(UrlCacheStore, EntryWhoseFileVanishedIsNotFoundAndCanBeDeleted) {
   std::vector<void*> buffer(1024);
   DWORD size = 1024 * sizeof(void*);
   SetLastError(0xBAD);
-  EXPECT_EQ(RetrieveUrlCacheEntryStreamW(
-                kMovieUrl, reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data()), &size, TRUE, 0),
-            nullptr);
+  EXPECT_EQ(
+      RetrieveUrlCacheEntryStreamW(
+          kMovieUrl, reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data()), &size, TRUE, 0),
+      nullptr);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_TRUE(DeleteUrlCacheEntryW(kMovieUrl));
   EXPECT_EQ(ProbeError(kMovieUrl), ERROR_FILE_NOT_FOUND);
@@ -585,14 +589,18 @@ class UrlCacheSetting : public UrlCacheFixture {
   }
   void TearDown() override {
     for (const auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
     UrlCacheFixture::TearDown();
   }
   static void Set(const char* name, const std::optional<std::string>& value) {
-    if (value) setenv(name, value->c_str(), 1);
-    else unsetenv(name);
+    if (value)
+      setenv(name, value->c_str(), 1);
+    else
+      unsetenv(name);
   }
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };

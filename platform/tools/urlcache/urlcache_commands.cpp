@@ -63,8 +63,7 @@ std::string Printable(const std::u16string& url) {
   return text;
 }
 
-int Add(const std::string& url, const std::u16string& wideUrl, const std::string& file,
-        std::ostream& err) {
+int Add(const std::u16string& wideUrl, const std::string& file, std::ostream& err) {
   std::error_code ec;
   auto status = std::filesystem::status(file, ec);
   if (ec || !std::filesystem::exists(status)) {
@@ -96,7 +95,7 @@ int List(std::ostream& out, std::ostream& err) {
   return kExitOk;
 }
 
-int Remove(const std::string& url, const std::u16string& wideUrl, std::ostream& err) {
+int Remove(const std::u16string& wideUrl, std::ostream& err) {
   if (DeleteUrlCacheEntryW(wideUrl.c_str())) return kExitOk;
   DWORD code = GetLastError();
   if (code == ERROR_FILE_NOT_FOUND) {
@@ -149,9 +148,10 @@ int RunUrlCacheTool(const std::vector<std::string>& args, std::ostream& out, std
   const std::string& url = args[1];
   std::u16string wideUrl;
   if (url.empty()) return Usage(err, "the URL is empty");
-  if (!nubo::win32::Utf16FromUtf8(url, wideUrl, /*strict=*/true)) return Usage(err, "the URL is not valid UTF-8");
-  if (command == "add") return Add(url, wideUrl, args[2], err);
-  return Remove(url, wideUrl, err);
+  if (!nubo::win32::Utf16FromUtf8(url, wideUrl, /*strict=*/true))
+    return Usage(err, "the URL is not valid UTF-8");
+  if (command == "add") return Add(wideUrl, args[2], err);
+  return Remove(wideUrl, err);
 }
 
 }  // namespace nubo::tools

@@ -1,0 +1,306 @@
+// The file stream service end to end: commands dispatched on the owner thread, file work on the
+// worker, replies into the movie only when the owner's message loop hands the notices back.
+// The movie is not ready in most tests, so each reply waits in the context's queue, in the order
+// the movie would receive it.
+#include "filestream/file_stream_service.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "bridge/bridge_context.h"
+#include "platform/win32/fault.h"
+#include "tests/filestream/message_pump.h"
+#include "tests/filestream/temp_folder.h"
+
+namespace {
+
+using Strings = std::vector<std::u16string>;
+using nubo::win32::fault::Call;
+using nubo::win32::fault::Effect;
+
+class FileStreams : public ::testing::Test {
+ protected:
+  void SetUp() override { nubo::win32::fault::Reset(); }
+  void TearDown() override {
+    nubo::win32::fault::Reset();
+    contexts.clear();
+    test_pump::PumpPending();  // notices of services already gone are only released
+  }
+
+  BridgeContext& NewContext() {
+    contexts.push_back(std::make_unique<BridgeContext>());
+    return *contexts.back();
+  }
+  FileStreamService& Service(BridgeContext& context) {
+    if (!context.fileStreams) context.fileStreams = std::make_unique<FileStreamService>(context);
+    return *context.fileStreams;
+  }
+  void Dispatch(BridgeContext& context, const std::u16string& name, Strings arguments) {
+    EXPECT_EQ(Service(context).dispatch(name, std::move(arguments)), u"true");
+  }
+  // Pumps until the movie of this context has n replies, and gives them.
+  std::vector<Strings> Replies(BridgeContext& context, size_t n) {
+    EXPECT_TRUE(test_pump::PumpUntil([&] { return context.pendingCalls.size() >= n; }))
+        << "only " << context.pendingCalls.size() << " of " << n << " replies arrived";
+    return std::vector<Strings>(context.pendingCalls.begin(), context.pendingCalls.end());
+  }
+  void OpenAndWait(BridgeContext& context, const std::u16string& key, const std::string& name,
+                   const std::u16string& mode) {
+    const size_t before = context.pendingCalls.size();
+    Dispatch(context, u"FileStreamOpenAsync", {key, folder.WindowsPath(name), mode});
+    std::vector<Strings> replies = Replies(context, before + 1);
+    ASSERT_EQ(replies.back(), (Strings{u"FileStreamOpenAsync", key, u"true"}));
+  }
+
+  TempFolder folder;
+  std::vector<std::unique_ptr<BridgeContext>> contexts;
+};
+
+TEST_F(FileStreams, OpenWaitThreeWritesCloseRepliesInDispatchOrder) {
+  BridgeContext& movie = NewContext();
+  OpenAndWait(movie, u"log", "log.bin", u"write");
+  Dispatch(movie, u"FileStreamWriteBytes", {u"log", u"4142"});
+  Dispatch(movie, u"FileStreamWriteBytes", {u"log", u"43"});
+  Dispatch(movie, u"FileStreamWriteBytes", {u"log", u"444546"});
+  Dispatch(movie, u"FileStreamClose", {u"log"});
+  const std::vector<Strings> expected = {
+      {u"FileStreamOpenAsync", u"log", u"true"},     {u"FileStreamWriteBytes", u"log", u"true", u"2"},
+      {u"FileStreamWriteBytes", u"log", u"true", u"1"}, {u"FileStreamWriteBytes", u"log", u"true", u"3"},
+      {u"FileStreamClose", u"log", u"true"},
+  };
+  EXPECT_EQ(Replies(movie, expected.size()), expected);
+  EXPECT_EQ(folder.Read("log.bin"), "ABCDEF");
+  EXPECT_TRUE(movie.fileStreams->streams.empty());
+}
+
+TEST_F(FileStreams, RewritingShorterWithWriteLeavesNoStaleBytes) {
+  BridgeContext& movie = NewContext();
+  OpenAndWait(movie, u"k", "data", u"write");
+  Dispatch(movie, u"FileStreamWriteBytes", {u"k", u"313233343536"});
+  Dispatch(movie, u"FileStreamClose", {u"k"});
+  Replies(movie, 3);
+  ASSERT_EQ(folder.Read("data"), "123456");
+
+  OpenAndWait(movie, u"k", "data", u"write");
+  EXPECT_EQ(folder.Read("data"), "");  // empty as soon as it is opened
+  Dispatch(movie, u"FileStreamWriteBytes", {u"k", u"41"});
+  Dispatch(movie, u"FileStreamClose", {u"k"});
+  Replies(movie, 7);
+  EXPECT_EQ(folder.Read("data"), "A");
+}
+
+TEST_F(FileStreams, AppendWritesAfterTheContent) {
+  BridgeContext& movie = NewContext();
+  folder.Write("a", "xyz");
+  OpenAndWait(movie, u"k", "a", u"append");
+  Dispatch(movie, u"FileStreamWriteBytes", {u"k", u"0102"});
+  Dispatch(movie, u"FileStreamClose", {u"k"});
+  std::vector<Strings> replies = Replies(movie, 3);
+  EXPECT_EQ(replies[1], (Strings{u"FileStreamWriteBytes", u"k", u"true", u"2"}));
+  EXPECT_EQ(folder.Read("a"), std::string("xyz\x01\x02"));
+}
+
+TEST_F(FileStreams, ReplyTable) {
+  // Each row runs after an open of "k" in "write" mode has replied.
+  struct Row {
+    const char* what;
+    std::u16string name;
+    Strings arguments;
+    Strings reply;  // empty: no reply
+  };
+  const Row rows[] = {
+      {"empty data writes nothing", u"FileStreamWriteBytes", {u"k", u""}, {u"FileStreamWriteBytes", u"k", u"", u"0"}},
+      {"odd length", u"FileStreamWriteBytes", {u"k", u"ABC"}, {u"FileStreamWriteBytes", u"k", u"true", u"2"}},
+      {"write without data", u"FileStreamWriteBytes", {u"k"}, {u"FileStreamWriteBytes", u"k", u"", u"0"}},
+      {"write to an absent key", u"FileStreamWriteBytes", {u"other", u"41"},
+       {u"FileStreamWriteBytes", u"other", u"", u"0"}},
+      {"write with no arguments at all", u"FileStreamWriteBytes", {}, {u"FileStreamWriteBytes", u"", u"", u"0"}},
+      {"keys are case-sensitive", u"FileStreamWriteBytes", {u"K", u"41"}, {u"FileStreamWriteBytes", u"K", u"", u"0"}},
+      {"close of an absent key", u"FileStreamClose", {u"other"}, {u"FileStreamClose", u"other", u"true"}},
+      {"close with no arguments", u"FileStreamClose", {}, {u"FileStreamClose", u"", u"true"}},
+      {"open without a mode", u"FileStreamOpenAsync", {u"m", u"x"}, {u"FileStreamOpenAsync", u"m", u""}},
+      {"open with no arguments", u"FileStreamOpenAsync", {}, {u"FileStreamOpenAsync", u"", u""}},
+      {"open with a capitalised mode", u"FileStreamOpenAsync", {u"m", u"x", u"Write"},
+       {u"FileStreamOpenAsync", u"m", u""}},
+      {"extra arguments are ignored", u"FileStreamClose", {u"other", u"x", u"y"}, {u"FileStreamClose", u"other", u"true"}},
+      {"another File name creates nothing", u"FileStreamRead", {u"k"}, {}},
+      {"the commands are case-sensitive", u"filestreamclose", {u"k"}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    BridgeContext& movie = NewContext();
+    OpenAndWait(movie, u"k", "reply-table", u"write");
+    Dispatch(movie, row.name, row.arguments);
+    Dispatch(movie, u"FileStreamClose", {u"k"});  // a marker that comes after the row's reply
+    std::vector<Strings> replies = Replies(movie, row.reply.empty() ? 2 : 3);
+    if (row.reply.empty()) {
+      ASSERT_EQ(replies.size(), 2u);
+    } else {
+      ASSERT_EQ(replies.size(), 3u);
+      EXPECT_EQ(replies[1], row.reply);
+    }
+    EXPECT_EQ(replies.back(), (Strings{u"FileStreamClose", u"k", u"true"}));
+  }
+  EXPECT_FALSE(folder.Exists("x")) << "no file is made for a failed open";
+}
+
+TEST_F(FileStreams, WriteDispatchedBeforeTheOpenRepliedCarriesNoHandle) {
+  BridgeContext& movie = NewContext();
+  Dispatch(movie, u"FileStreamOpenAsync", {u"k", folder.WindowsPath("early"), u"write"});
+  Dispatch(movie, u"FileStreamWriteBytes", {u"k", u"41"});
+  const std::vector<Strings> expected = {
+      {u"FileStreamOpenAsync", u"k", u"true"},
+      {u"FileStreamWriteBytes", u"k", u"", u"0"},
+  };
+  EXPECT_EQ(Replies(movie, 2), expected);
+  EXPECT_EQ(folder.Read("early"), "");
+}
+
+TEST_F(FileStreams, CloseDispatchedBeforeTheOpenRepliedClosesNothing) {
+  BridgeContext& movie = NewContext();
+  Dispatch(movie, u"FileStreamOpenAsync", {u"k", folder.WindowsPath("early"), u"write"});
+  Dispatch(movie, u"FileStreamClose", {u"k"});
+  const std::vector<Strings> expected = {
+      {u"FileStreamOpenAsync", u"k", u"true"},
+      {u"FileStreamClose", u"k", u"true"},
+  };
+  EXPECT_EQ(Replies(movie, 2), expected);
+  EXPECT_TRUE(movie.fileStreams->streams.empty());  // the open's entry is gone, its file still open
+}
+
+// Pins: a write or close carrying a handle that an earlier close released must fail, not reach
+// the file opened meanwhile.
+TEST_F(FileStreams, StaleHandleReachesNoOtherFile) {
+  BridgeContext& movie = NewContext();
+  OpenAndWait(movie, u"k", "first", u"write");
+  Dispatch(movie, u"FileStreamClose", {u"k"});
+  Dispatch(movie, u"FileStreamOpenAsync", {u"k2", folder.WindowsPath("second"), u"write"});
+  Dispatch(movie, u"FileStreamWriteBytes", {u"k", u"41"});  // still the closed handle
+  Dispatch(movie, u"FileStreamClose", {u"k"});              // the closed handle again
+  const std::vector<Strings> expected = {
+      {u"FileStreamOpenAsync", u"k", u"true"},  {u"FileStreamClose", u"k", u"true"},
+      {u"FileStreamOpenAsync", u"k2", u"true"}, {u"FileStreamWriteBytes", u"k", u"", u"0"},
+      {u"FileStreamClose", u"k", u""},
+  };
+  EXPECT_EQ(Replies(movie, expected.size()), expected);
+  EXPECT_EQ(folder.Read("first"), "");
+  EXPECT_EQ(folder.Read("second"), "");
+}
+
+TEST_F(FileStreams, FailedOpenLeavesTheFailureValueUnderTheKey) {
+  BridgeContext& movie = NewContext();
+  Dispatch(movie, u"FileStreamOpenAsync", {u"k", folder.WindowsPath("missing"), u"read"});
+  Replies(movie, 1);
+  ASSERT_EQ(movie.fileStreams->streams.count(u"k"), 1u);
+  EXPECT_EQ(movie.fileStreams->streams.at(u"k"), INVALID_HANDLE_VALUE);
+  Dispatch(movie, u"FileStreamWriteBytes", {u"k", u"41"});
+  Dispatch(movie, u"FileStreamClose", {u"k"});
+  const std::vector<Strings> expected = {
+      {u"FileStreamOpenAsync", u"k", u""},
+      {u"FileStreamWriteBytes", u"k", u"", u"0"},
+      {u"FileStreamClose", u"k", u""},
+  };
+  EXPECT_EQ(Replies(movie, 3), expected);
+  EXPECT_TRUE(movie.fileStreams->streams.empty());
+}
+
+TEST_F(FileStreams, ReopeningAKeyReplacesItsStream) {
+  BridgeContext& movie = NewContext();
+  OpenAndWait(movie, u"k", "one", u"write");
+  OpenAndWait(movie, u"k", "two", u"write");
+  Dispatch(movie, u"FileStreamWriteBytes", {u"k", u"41"});
+  Dispatch(movie, u"FileStreamClose", {u"k"});
+  Replies(movie, 4);
+  EXPECT_EQ(folder.Read("one"), "");
+  EXPECT_EQ(folder.Read("two"), "A");
+}
+
+TEST_F(FileStreams, TwoMoviesWithTheSameKeyHaveTwoStreams) {
+  BridgeContext& first = NewContext();
+  BridgeContext& second = NewContext();
+  OpenAndWait(first, u"k", "first", u"write");
+  OpenAndWait(second, u"k", "second", u"write");
+  Dispatch(first, u"FileStreamWriteBytes", {u"k", u"31"});
+  Dispatch(second, u"FileStreamWriteBytes", {u"k", u"32"});
+  Dispatch(first, u"FileStreamClose", {u"k"});
+  Dispatch(second, u"FileStreamClose", {u"k"});
+  EXPECT_EQ(Replies(first, 3)[2], (Strings{u"FileStreamClose", u"k", u"true"}));
+  EXPECT_EQ(Replies(second, 3)[2], (Strings{u"FileStreamClose", u"k", u"true"}));
+  EXPECT_EQ(folder.Read("first"), "1");
+  EXPECT_EQ(folder.Read("second"), "2");
+}
+
+TEST_F(FileStreams, RepliesComeOnlyThroughTheOwnersMessageLoop) {
+  BridgeContext& movie = NewContext();
+  Dispatch(movie, u"FileStreamOpenAsync", {u"k", folder.WindowsPath("f"), u"write"});
+  ASSERT_TRUE(test_pump::WaitForQueued(WM_FILE_ACTION_DONE));
+  EXPECT_TRUE(movie.pendingCalls.empty()) << "the reply ran before the loop handed its notice back";
+  EXPECT_TRUE(movie.fileStreams->streams.empty());
+  test_pump::Seen seen;
+  test_pump::PumpPending(&seen);
+  EXPECT_EQ(seen.actionsDone, 1);
+  EXPECT_EQ(movie.pendingCalls.size(), 1u);
+  EXPECT_EQ(movie.fileStreams->streams.count(u"k"), 1u);
+}
+
+TEST_F(FileStreams, DestructionRunsQueuedActionsAndTheirNoticesGetNoReply) {
+  BridgeContext& movie = NewContext();
+  OpenAndWait(movie, u"k", "late", u"write");
+  Dispatch(movie, u"FileStreamWriteBytes", {u"k", u"41"});
+  Dispatch(movie, u"FileStreamWriteBytes", {u"k", u"42"});
+  Dispatch(movie, u"FileStreamOpenAsync", {u"k2", folder.WindowsPath("opened"), u"write"});
+  movie.fileStreams.reset();  // with actions still queued
+  EXPECT_EQ(folder.Read("late"), "AB");
+  EXPECT_TRUE(folder.Exists("opened"));
+  test_pump::Seen seen;
+  test_pump::PumpPending(&seen);
+  EXPECT_EQ(seen.actionsDone, 3);
+  EXPECT_EQ(seen.workersEnded, 1);
+  EXPECT_EQ(movie.pendingCalls.size(), 1u) << "only the first open replied";
+}
+
+TEST_F(FileStreams, FileStaysOpenAfterDestruction) {
+  BridgeContext& movie = NewContext();
+  OpenAndWait(movie, u"k", "held", u"write");
+  movie.fileStreams.reset();
+  // The stream's file is still held for writing: another writer is refused.
+  const std::u16string path = folder.WindowsPath("held");
+  HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+}
+
+TEST_F(FileStreams, NoticeThatCannotBePostedGetsNoReplyAndLaterOnesDo) {
+  BridgeContext& movie = NewContext();
+  OpenAndWait(movie, u"k", "f", u"write");
+  nubo::win32::fault::Arm(Call::PostThreadMessage, 1, Effect::Fail);
+  Dispatch(movie, u"FileStreamWriteBytes", {u"k", u"41"});
+  Dispatch(movie, u"FileStreamWriteBytes", {u"k", u"42"});
+  std::vector<Strings> replies = Replies(movie, 2);
+  EXPECT_EQ(replies[1], (Strings{u"FileStreamWriteBytes", u"k", u"true", u"1"}));
+  movie.fileStreams.reset();
+  test_pump::PumpPending();
+  EXPECT_EQ(movie.pendingCalls.size(), 2u);
+  EXPECT_EQ(folder.Read("f"), "AB");
+}
+
+TEST_F(FileStreams, WithoutAWorkerCommandsAreAcceptedAndNothingRuns) {
+  for (Call refused : {Call::CreateEvent, Call::BeginThread}) {
+    SCOPED_TRACE(static_cast<int>(refused));
+    BridgeContext& movie = NewContext();
+    nubo::win32::fault::Arm(refused, 1, Effect::Fail);
+    Dispatch(movie, u"FileStreamOpenAsync", {u"k", folder.WindowsPath("never"), u"write"});
+    movie.fileStreams.reset();
+    test_pump::Seen seen;
+    test_pump::PumpPending(&seen);
+    EXPECT_EQ(seen.actionsDone, 0);
+    EXPECT_EQ(seen.workersEnded, 0);
+    EXPECT_FALSE(folder.Exists("never"));
+    EXPECT_TRUE(movie.pendingCalls.empty());
+    nubo::win32::fault::Reset();
+  }
+}
+
+}  // namespace
