@@ -2,7 +2,7 @@
 #include "bridge/call_flash.h"
 #include "container/cflash_container.h"
 #include "flashhost/com_error.h"
-#include "platform/win32/instance.h"
+#include "platform/win32/user.h"
 
 IFlashContainer* CreateFlashContainer() { return new CFlashContainer(); }
 
@@ -15,6 +15,7 @@ HWND CFlashContainer::CreateWindowed(HWND parent, const RECT& rect, DWORD style,
   try {
     HWND host = CreateWindowExW(0, u"Static", u"", style, rect.left, rect.top, width, height, parent, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
+    if (!host) return nullptr;
     if (!AttachControl(host, *site)) {
       // Without the interfaces the attach would have stored nothing more can be done; the host
       // window goes, and the site stays for the destructor.

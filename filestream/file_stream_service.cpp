@@ -15,7 +15,6 @@
 #include <utility>
 
 #include "filestream/file_action.h"
-#include "platform/win32/process.h"
 #include "platform/win32/user.h"
 
 namespace {
@@ -46,9 +45,10 @@ HANDLE StreamHandle(const std::map<std::u16string, HANDLE>& streams, const std::
 
 FileStreamService::FileStreamService(BridgeContext& owner) : owner(owner), ownerThreadId(GetCurrentThreadId()) {
   InitializeCriticalSection(&lock);
-  wakeEvent = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  wakeEvent.reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
   if (wakeEvent) {
-    worker = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &FileStreamService::WorkerMain, this, 0, nullptr));
+    uintptr_t thread = _beginthreadex(nullptr, 0, &FileStreamService::WorkerMain, this, 0, nullptr);
+    worker.reset(reinterpret_cast<HANDLE>(thread));
   }
 }
 
@@ -57,12 +57,10 @@ FileStreamService::~FileStreamService() {
     Locked hold(lock);
     stopRequested = true;
   }
-  if (wakeEvent) SetEvent(wakeEvent);
-  if (worker) {
-    WaitForSingleObject(worker, INFINITE);
-    CloseHandle(worker);
-  }
-  if (wakeEvent) CloseHandle(wakeEvent);
+  if (wakeEvent) SetEvent(wakeEvent.get());
+  if (worker) WaitForSingleObject(worker.get(), INFINITE);
+  worker.reset();
+  wakeEvent.reset();
   DeleteCriticalSection(&lock);
   streams.clear();  // open files stay open until the process ends
   // Actions no worker ran, and those whose notice was lost, get no reply.
@@ -104,7 +102,7 @@ std::u16string FileStreamService::dispatch(const std::u16string& name, std::vect
       throw;
     }
     action.release();
-    if (wakeEvent) SetEvent(wakeEvent);
+    if (wakeEvent) SetEvent(wakeEvent.get());
   }
   return u"true";
 }
@@ -134,8 +132,8 @@ CFileAction* FileStreamService::TakeFront() {
 
 void FileStreamService::RunWorker() {
   while (true) {
-    WaitForSingleObject(wakeEvent, INFINITE);
-    ResetEvent(wakeEvent);
+    WaitForSingleObject(wakeEvent.get(), INFINITE);
+    ResetEvent(wakeEvent.get());
     for (CFileAction* action = TakeFront(); action; action = TakeFront()) {
       try {
         action->execute();

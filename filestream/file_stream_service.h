@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32/base.h"
+#include "platform/win32/holders.h"
 #include "platform/win32/sync.h"
 
 struct BridgeContext;
@@ -46,8 +47,8 @@ class FileStreamService {
   void RunWorker();
   CFileAction* TakeFront();
 
-  HANDLE worker = nullptr;
-  HANDLE wakeEvent = nullptr;
+  nubo::win32::unique_handle worker;     // none when the thread did not start
+  nubo::win32::unique_handle wakeEvent;  // manual reset, made signalled
   DWORD ownerThreadId;
   std::deque<CFileAction*> pending;  // guarded by lock
   CRITICAL_SECTION lock;

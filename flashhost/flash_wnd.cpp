@@ -75,8 +75,10 @@ HRESULT STDMETHODCALLTYPE CFlashWnd1::Invoke(DISPID dispIdMember, REFIID, LCID, 
                                              VARIANT*, EXCEPINFO*, UINT*) {
   // FlashCall is the only event the shell serves; the ready-state change and the rest pass by.
   if (dispIdMember == DISPID_FLASHCALL && pDispParams && pDispParams->cArgs > 0 && pDispParams->rgvarg) {
-    // The one argument stands last in rgvarg, which holds the arguments in reverse order.
+    // The one argument stands last in rgvarg, which holds the arguments in reverse order. Only a
+    // string is read as the request: any other variant holds no text pointer to follow.
     const VARIANT& argument = pDispParams->rgvarg[pDispParams->cArgs - 1];
+    if (argument.vt != VT_BSTR) return S_OK;
     try {
       OnFlashCall(TextOf(argument.bstrVal));
     } catch (...) {

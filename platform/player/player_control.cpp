@@ -19,12 +19,14 @@
 
 #include "platform/player/control_faults.h"
 #include "platform/win32/com.h"
+#include "platform/win32/user.h"
 
 namespace nubo::player {
 
 PlayerControl::PlayerControl() : events_(static_cast<IConnectionPointContainer*>(this)) {}
 
 PlayerControl::~PlayerControl() {
+  DetachMovie();
   InPlaceDeactivate();
   if (clientSite_) clientSite_->Release();
 }
@@ -124,7 +126,7 @@ HRESULT PlayerControl::SetHostNames(LPCOLESTR, LPCOLESTR) { return S_OK; }
 HRESULT PlayerControl::Close(DWORD) {
   // Nothing is ever dirty, so every save option closes alike: stop the movie, leave the site.
   AddRef();
-  movie_.reset();
+  DetachMovie();
   started_ = false;
   startWhenActive_ = false;
   playing_ = false;
@@ -157,7 +159,8 @@ HRESULT PlayerControl::DoVerb(LONG iVerb, LPMSG, IOleClientSite* pActiveSite, LO
     case OLEIVERB_INPLACEACTIVATE:
       return ActivateInPlace(pActiveSite ? pActiveSite : clientSite_);
     case OLEIVERB_HIDE:
-      return InPlaceDeactivate();
+      if (window_) ShowWindow(window_, SW_HIDE);
+      return S_OK;
     default:
       return E_NOTIMPL;
   }

@@ -15,6 +15,7 @@
 #include "platform/player/event_connection_point.h"
 #include "platform/player/flash_vars.h"
 #include "platform/player/movie.h"
+#include "platform/player/movie_link.h"
 #include "platform/player/shockwave_flash.h"
 
 namespace nubo::player {
@@ -31,11 +32,10 @@ inline constexpr const char16_t* kStageWindowClass = u"NuboPlayerStage";
 class PlayerControl final : public ShockwaveFlashObjects::IShockwaveFlash,
                             public IOleObject,
                             public IOleInPlaceObject,
-                            public IConnectionPointContainer,
-                            private MovieHost {
+                            public IConnectionPointContainer {
  public:
   PlayerControl();
-  ~PlayerControl() override;
+  ~PlayerControl();
   PlayerControl(const PlayerControl&) = delete;
   PlayerControl& operator=(const PlayerControl&) = delete;
 
@@ -117,12 +117,14 @@ class PlayerControl final : public ShockwaveFlashObjects::IShockwaveFlash,
   void OnStageSized(LONG width, LONG height);
   void OnWindowGone();
 
+  // ---- what the playing movie asks, through its MovieLink ----
+  std::optional<std::u16string> CallExternal(const std::u16string& name, const Strings& args);
+  const std::vector<std::pair<std::u16string, std::u16string>>& Parameters() const { return parameters_; }
+  SIZE StageSize() const { return stage_; }
+
  private:
-  // ---- MovieHost ----
-  std::optional<std::u16string> CallExternal(const std::u16string& name, const Strings& args) override;
-  void Trace(const std::string& utf8Line) override;
-  const std::vector<std::pair<std::u16string, std::u16string>>& Parameters() const override;
-  SIZE StageSize() const override;
+  // Lets go of the movie: its link is cut and the movie is freed later from the loop.
+  void DetachMovie();
 
   IUnknown* Identity() { return static_cast<ShockwaveFlashObjects::IShockwaveFlash*>(this); }
   HRESULT ActivateInPlace(IOleClientSite* site);
@@ -152,6 +154,7 @@ class PlayerControl final : public ShockwaveFlashObjects::IShockwaveFlash,
 
   // The movie: loaded by LoadMovie, started from the message loop.
   std::shared_ptr<Movie> movie_;
+  std::shared_ptr<MovieLink> link_;  // the movie's MovieHost
   std::u16string moviePath_;
   bool started_ = false;
   bool startWhenActive_ = false;

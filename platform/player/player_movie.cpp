@@ -1,5 +1,5 @@
-// The player operations of the stand-in control (IShockwaveFlash) and the movie's side of it
-// (MovieHost).
+// The player operations of the stand-in control (IShockwaveFlash) and what the movie asks of it
+// (through its MovieLink).
 //
 // Loading: LoadMovie asks the movie loader at once (a refusal is the loader's failure code) and
 // posts itself a start message; the movie starts when the message loop delivers it, after the
@@ -9,8 +9,6 @@
 // Calls: CallExternal raises FlashCall synchronously and answers what the shell gave with
 // SetReturnValue during that event. Each FlashCall in progress has its own slot for that value,
 // so a CallFunction made inside the event, and the movie's calls out of it, nest cleanly.
-#include <cstdio>
-
 #include "platform/player/control_faults.h"
 #include "platform/player/invoke_text.h"
 #include "platform/player/movie_loader.h"
@@ -167,31 +165,41 @@ HRESULT PlayerControl::LoadMovie(int layer, BSTR url) {
   std::unique_ptr<Movie> movie = LoadMovieFile(path, &refusal);
   if (!movie) return refusal;
 
-  // The movie being replaced may be running this very call; its own frames keep it alive.
+  // The movie being replaced may be running this very call: it is retired, not destroyed.
+  DetachMovie();
   movie_ = std::move(movie);
+  link_ = std::make_shared<MovieLink>(this);
   moviePath_ = path;
   started_ = false;
   readyState_ = kReadyStateLoading;
   ++loadGeneration_;
   const HRESULT hr = ScheduleStart();
   if (FAILED(hr)) {
-    movie_.reset();
+    DetachMovie();
     return hr;
   }
   return S_OK;
+}
+
+void PlayerControl::DetachMovie() {
+  if (link_) link_->Detach();
+  RetireMovie(std::move(movie_), std::move(link_));
+  movie_.reset();
+  link_.reset();
 }
 
 void PlayerControl::OnStartMessage(WPARAM generation) {
   if (generation != loadGeneration_ || started_ || !movie_) return;
   SelfReference alive(Identity());
   std::shared_ptr<Movie> movie = movie_;
+  std::shared_ptr<MovieLink> link = link_;
   started_ = true;
   playing_ = true;
   readyState_ = kReadyStateComplete;
   RaiseReadyState(kReadyStateComplete);
   if (movie_ != movie) return;  // the shell loaded another movie or closed the control meanwhile
   try {
-    movie->Start(*this);
+    movie->Start(*link);
   } catch (...) {
     // A movie that fails while starting stays loaded, as a player keeps a broken movie on screen.
   }
@@ -236,7 +244,7 @@ HRESULT PlayerControl::SetReturnValue(BSTR returnValue) {
   return S_OK;
 }
 
-// ==== MovieHost: what the playing movie asks of the control ======================================
+// ==== what the playing movie asks of the control (through its MovieLink) =========================
 
 std::optional<std::u16string> PlayerControl::CallExternal(const std::u16string& name, const Strings& args) {
   SelfReference alive(Identity());
@@ -254,17 +262,5 @@ std::optional<std::u16string> PlayerControl::CallExternal(const std::u16string& 
   VariantClear(&argument);
   return answer;
 }
-
-void PlayerControl::Trace(const std::string& utf8Line) {
-  std::fwrite(utf8Line.data(), 1, utf8Line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
-const std::vector<std::pair<std::u16string, std::u16string>>& PlayerControl::Parameters() const {
-  return parameters_;
-}
-
-SIZE PlayerControl::StageSize() const { return stage_; }
 
 }  // namespace nubo::player

@@ -43,6 +43,8 @@ class TestMovie : public std::enable_shared_from_this<TestMovie> {
   // Set while the control plays the movie (from Start until the control lets the movie go).
   MovieHost* host() const { return host_; }
   int starts() const { return starts_; }
+  // Instances the control still holds (played, or retired and not yet freed).
+  int liveInstances() const { return liveInstances_; }
   // The paths this movie was loaded for, in order.
   const std::vector<std::u16string>& loads() const { return loads_; }
   // Every CallFunction that reached the movie, published or not, in order.
@@ -63,8 +65,9 @@ class TestMovie : public std::enable_shared_from_this<TestMovie> {
  private:
   class Instance : public Movie {
    public:
-    explicit Instance(std::shared_ptr<TestMovie> script) : script_(std::move(script)) {}
+    explicit Instance(std::shared_ptr<TestMovie> script) : script_(std::move(script)) { ++script_->liveInstances_; }
     ~Instance() override {
+      --script_->liveInstances_;
       if (started_ && script_->host_ == host_) script_->host_ = nullptr;
     }
     void Start(MovieHost& host) override {
@@ -97,6 +100,7 @@ class TestMovie : public std::enable_shared_from_this<TestMovie> {
   StartFunction start_;
   MovieHost* host_ = nullptr;
   int starts_ = 0;
+  int liveInstances_ = 0;
   std::vector<std::u16string> loads_;
   std::vector<Call> invocations_;
 };

@@ -20,7 +20,7 @@ int RunScriptFile(const std::string& argument, std::ostream& diagnostics) {
   std::optional<std::string> path = ScriptHostPath(argument);
   std::ifstream in;
   if (path) in.open(*path, std::ios::binary);
-  if (!in) {
+  if (!in.is_open() || !in) {
     diagnostics << argument << ": cannot open the script file\n";
     return 1;
   }

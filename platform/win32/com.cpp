@@ -183,7 +183,12 @@ HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwCl
     factory = it->second;
   }
   void* object = nullptr;
-  HRESULT hr = factory(riid, &object);
+  HRESULT hr = E_OUTOFMEMORY;
+  try {
+    hr = factory(riid, &object);
+  } catch (...) {
+    return E_OUTOFMEMORY;  // nothing may leave a COM call as an exception
+  }
   if (FAILED(hr)) {
     // A factory that failed hands nothing out, whatever it left in its out parameter.
     return hr;

@@ -5,8 +5,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <mutex>
-#include <set>
 #include <vector>
 
 #include "platform/win32/errors.h"
@@ -62,16 +60,13 @@ std::string DriveRoot() {
 
 // Drive folders exist from their first use on, as a drive's root always does on the platform.
 bool EnsureFolder(const std::string& folder) {
-  static std::mutex mutex;
-  static std::set<std::string> made;
-  std::lock_guard<std::mutex> lock(mutex);
-  if (made.count(folder)) return true;
+  struct stat st;
+  if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
   std::string path;
   for (const std::string& part : SplitHost(folder)) {
     path += "/" + part;
     if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return false;
   }
-  made.insert(folder);
   return true;
 }
 

@@ -74,6 +74,10 @@ void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
   if (lpCriticalSection) MutexOf(lpCriticalSection)->unlock();
 }
 
+BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
+  return lpCriticalSection && MutexOf(lpCriticalSection)->try_lock() ? TRUE : FALSE;
+}
+
 void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
   if (lpCriticalSection) MutexOf(lpCriticalSection)->~recursive_mutex();
 }

@@ -1,5 +1,6 @@
 #include "platform/win32/text.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/win32/utf.h"

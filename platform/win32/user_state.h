@@ -165,6 +165,12 @@ void RemoveFromOrder(HWND window);
 // Paint (paint.cpp).
 void InvalidateWhole(Window& window);
 void DeleteRegion(HRGN region);
+bool RegionOf(HWND window, RECT* box, int* ellipseWidth, int* ellipseHeight);
+COLORREF BrushColor(HBRUSH brush, bool* found);
+
+// Accelerator tables (input.cpp).
+HACCEL NewAcceleratorTable(std::vector<ACCEL> entries);
+bool AcceleratorTableExists(HACCEL table);
 
 // Dialog and button procedures (dialogs.cpp).
 LRESULT CALLBACK DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -181,8 +187,11 @@ struct DesktopState {
   bool pressedSinceQuery[256] = {};
 };
 DesktopState& Desktop();
+void ResetDesktopState();
 
 // Trace (window_trace.cpp): one line per visible change of a top-level window.
 void TraceWindow(const char* event, const Window& window);
+// Back to NUBO_WINDOW_TRACE (takes its own lock; call without StateLock()).
+void ResetWindowTrace();
 
 }  // namespace nubo::win32::user

@@ -14,17 +14,7 @@
 #include <vector>
 
 #include "platform/win32/base.h"
-
-// Another area's header may declare FILETIME as well; the first one defines this macro.
-#ifndef NUBO_HAVE_FILETIME
-#define NUBO_HAVE_FILETIME
-struct FILETIME {
-  DWORD dwLowDateTime;
-  DWORD dwHighDateTime;
-};
-typedef FILETIME* PFILETIME;
-typedef FILETIME* LPFILETIME;
-#endif
+#include "platform/win32/files.h"  // FILETIME
 
 #define NORMAL_CACHE_ENTRY 0x00000001u
 

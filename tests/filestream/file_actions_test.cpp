@@ -68,7 +68,9 @@ TEST_F(FileActions, ModeTable) {
     EXPECT_EQ(handle != INVALID_HANDLE_VALUE, c.opens);
     if (handle == INVALID_HANDLE_VALUE) {
       EXPECT_EQ(folder.Exists(name), c.after != nullptr);
-      if (c.after) EXPECT_EQ(folder.Read(name), c.after);
+      if (c.after) {
+        EXPECT_EQ(folder.Read(name), c.after);
+      }
       continue;
     }
     CFileWriteBytesAction write = Write(handle, c.mode == u"append" ? u"0102" : u"41");

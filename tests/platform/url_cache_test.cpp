@@ -213,7 +213,7 @@ TEST_F(UrlCacheRead, ReadsFromAnyLocation) {
 
 TEST_F(UrlCacheRead, WholeEntryInOneCallFromOffsetZero) {
   std::string bytes;
-  for (int i = 0; i < 300000; ++i) bytes.push_back(static_cast<char>((i * 7919) % 251));
+  for (uint32_t i = 0; i < 300000; ++i) bytes.push_back(static_cast<char>((i * 7919u) % 251));
   ASSERT_TRUE(Add(kMovieUrl, bytes));
   OpenedEntry entry;
   ASSERT_TRUE(OpenEntry(kMovieUrl, &entry));
@@ -574,6 +574,41 @@ TEST_F(UrlCacheStore, ThreadsAddingAtOnceLoseNothing) {
     std::string text(listing.url.begin() + 15, listing.url.end());
     EXPECT_EQ(ReadHostFile(listing.hostFile), text);
   }
+}
+
+// A reader racing a writer that keeps replacing the entry sees one whole version or the other.
+TEST_F(UrlCacheStore, ReadersNeverSeePartOfAReplacement) {
+  const std::string versions[] = {std::string(50000, 'A'), std::string(80000, 'B')};
+  ASSERT_TRUE(Add(kMovieUrl, versions[0]));
+  std::atomic<bool> writing{true};
+  std::atomic<int> writerErrors{0}, last{0};
+  std::thread writer([&] {
+    for (int i = 0; i < 200; ++i) {
+      const std::string& bytes = versions[i % 2];
+      // Refused while the reader holds a stream: that is the lock working.
+      if (AddUrlCacheEntryFromBytes(kMovieUrl, bytes.data(), bytes.size())) {
+        last = i % 2;
+      } else if (GetLastError() != ERROR_ACCESS_DENIED) {
+        ++writerErrors;
+      }
+    }
+    writing = false;
+  });
+  int reads = 0;
+  while (writing || reads == 0) {
+    OpenedEntry entry;
+    ASSERT_TRUE(OpenEntry(kMovieUrl, &entry));
+    std::string bytes = entry.ReadAll();
+    ASSERT_TRUE(bytes == versions[0] || bytes == versions[1])
+        << "read " << bytes.size() << " bytes of size " << entry.info()->dwSizeLow;
+    ++reads;
+  }
+  writer.join();
+  EXPECT_EQ(writerErrors.load(), 0);
+  OpenedEntry entry;
+  ASSERT_TRUE(OpenEntry(kMovieUrl, &entry));
+  EXPECT_EQ(entry.ReadAll(), versions[last]) << "the last replacement was lost";
+  EXPECT_EQ(EntryFileNames().size(), 1u);
 }
 
 // ---- where the cache lives ----------------------------------------------------------------------

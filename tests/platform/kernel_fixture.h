@@ -1,0 +1,104 @@
+// Shared by the kernel tests: a folder of its own per test, host-side file helpers, and checks
+// that report the caller's line.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <source_location>
+#include <string>
+
+#include "platform/win32/fault.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/kernel.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/utf.h"
+
+namespace nubo::win32::kernel_test {
+
+// A last error no call leaves by itself: a call that should set one and does not shows it.
+constexpr DWORD kMarker = 0xC0FFEEu;
+
+inline std::string ReadHostFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteHostFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Checks that a call failed with its failure value and left the expected last error.
+template <class T, class U>
+void ExpectFailure(T result, U failure, DWORD error,
+                   std::source_location where = std::source_location::current()) {
+  ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()), "");
+  EXPECT_EQ(result, static_cast<T>(failure));
+  EXPECT_EQ(GetLastError(), error);
+}
+
+// Sets an environment variable for the life of the object, then puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A fresh folder per test, removed with its contents afterwards; every handle the test opened
+// must be closed by then, and no armed fault survives it.
+class KernelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "nubo-kernel-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    host_ = pattern;
+    handlesBefore_ = LiveHandleCount();
+  }
+  void TearDown() override {
+    fault::Reset();
+    EXPECT_EQ(LiveHandleCount(), handlesBefore_) << "a handle was left open";
+    std::error_code ignored;
+    std::filesystem::remove_all(host_, ignored);
+  }
+
+  const std::filesystem::path& HostDir() const { return host_; }
+  std::filesystem::path Host(const std::string& name) const { return host_ / name; }
+  // The Windows form of a name inside the folder.
+  std::u16string Win(const std::u16string& name = u"") const {
+    std::u16string folder = WindowsPathFromHost(host_.string());
+    return name.empty() ? folder : folder + u"\\" + name;
+  }
+
+  HANDLE Open(const std::u16string& name, DWORD access, DWORD share, DWORD disposition) {
+    return CreateFileW(Win(name).c_str(), access, share, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+
+ private:
+  std::filesystem::path host_;
+  size_t handlesBefore_ = 0;
+};
+
+}  // namespace nubo::win32::kernel_test

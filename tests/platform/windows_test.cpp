@@ -1,0 +1,293 @@
+#include <functional>
+#include <thread>
+
+#include "tests/platform/window_test_support.h"
+
+namespace nubo::win32::testing {
+namespace {
+
+using WindowLifecycle = WindowTest;
+
+TEST_F(WindowLifecycle, CreationSendsItsMessagesWithTheCreationParameter) {
+  int marker = 0;
+  void* seenParam = nullptr;
+  bool visibleDuringCreate = true;
+  Answerer() = [&](HWND window, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+    if (message == WM_CREATE) {
+      seenParam = reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams;
+      visibleDuringCreate = IsWindowVisible(window) != FALSE;
+    }
+    return std::nullopt;
+  };
+  HWND window = CreateWindowExW(0, kTestClass, u"Title", WS_POPUP | WS_VISIBLE, 10, 20, 300, 200,
+                                nullptr, nullptr, GetModuleHandleW(nullptr), &marker);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(MessagesOf(window), (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE}));
+  EXPECT_EQ(seenParam, &marker);
+  EXPECT_FALSE(visibleDuringCreate) << "WS_VISIBLE takes effect after WM_CREATE";
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_EQ(EntriesOf(window, WM_SIZE)[0].lParam, MAKELPARAM(300, 200));
+  EXPECT_EQ(EntriesOf(window, WM_MOVE)[0].lParam, MAKELPARAM(10, 20));
+  WCHAR title[16] = {};
+  EXPECT_EQ(GetWindowTextW(window, title, 16), 5);
+  EXPECT_EQ(std::u16string(title), u"Title");
+}
+
+TEST_F(WindowLifecycle, AFailedCreationMessageDestroysTheNewWindow) {
+  struct Row {
+    UINT failing;
+    LRESULT answer;
+    std::vector<UINT> expected;
+  } rows[] = {
+      {WM_NCCREATE, FALSE, {WM_NCCREATE, WM_NCDESTROY}},
+      {WM_CREATE, -1, {WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}},
+  };
+  for (const Row& row : rows) {
+    Log().clear();
+    Answerer() = [&row](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (message == row.failing) return row.answer;
+      return std::nullopt;
+    };
+    EXPECT_EQ(Create(WS_POPUP, 0, 0, 10, 10), nullptr) << row.failing;
+    ASSERT_FALSE(Log().empty());
+    HWND attempted = Log().front().window;
+    EXPECT_EQ(MessagesOf(attempted), row.expected) << row.failing;
+    EXPECT_FALSE(IsWindow(attempted));
+  }
+  EXPECT_TRUE(desktop::TopLevelWindows().empty());
+}
+
+TEST_F(WindowLifecycle, CreationFailsForBadClassOrParent) {
+  HWND gone = Create(WS_POPUP, 0, 0, 10, 10);
+  DestroyWindow(gone);
+  struct Row {
+    const char16_t* cls;
+    DWORD style;
+    HWND parent;
+    DWORD error;
+  } rows[] = {
+      {u"NoSuchClass", WS_POPUP, nullptr, ERROR_CANNOT_FIND_WND_CLASS},
+      {kTestClass, WS_CHILD, nullptr, ERROR_TLW_WITH_WSCHILD},
+      {kTestClass, WS_CHILD, gone, ERROR_INVALID_WINDOW_HANDLE},
+  };
+  for (const Row& row : rows) {
+    SetLastError(0);
+    EXPECT_EQ(CreateWindowExW(0, row.cls, u"", row.style, 0, 0, 1, 1, row.parent, nullptr, nullptr, nullptr),
+              nullptr);
+    EXPECT_EQ(GetLastError(), row.error);
+  }
+}
+
+TEST_F(WindowLifecycle, ClassesAreFoundWithoutRegardToCaseAndRegisteredOnce) {
+  EXPECT_NE(Create(WS_POPUP, 0, 0, 1, 1), nullptr);
+  HWND lower = CreateWindowExW(0, u"nubotestWINDOW", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(lower, nullptr);
+  WCHAR name[32];
+  EXPECT_EQ(GetClassNameW(lower, name, 32), 14);
+  EXPECT_EQ(std::u16string(name), kTestClass);
+
+  WNDCLASSEXW again{};
+  again.cbSize = sizeof(again);
+  again.lpfnWndProc = DefWindowProcW;
+  again.lpszClassName = u"NUBOTESTWINDOW";
+  SetLastError(0);
+  EXPECT_EQ(RegisterClassExW(&again), 0);
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
+  SetLastError(0);
+  EXPECT_FALSE(UnregisterClassW(kTestClass, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
+
+  again.lpszClassName = u"NuboTestSized";
+  again.cbSize = 12;
+  SetLastError(0);
+  EXPECT_EQ(RegisterClassExW(&again), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  again.cbSize = 48;  // the platform's own size of the structure
+  EXPECT_NE(RegisterClassExW(&again), 0);
+  EXPECT_TRUE(UnregisterClassW(u"NuboTestSized", nullptr));
+}
+
+TEST_F(WindowLifecycle, StaticIsASystemClassWithTheDefaultProcedure) {
+  HWND host = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongW(host, GWL_WNDPROC)), &DefWindowProcW);
+  SendMessageW(host, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(host)) << "the default WM_CLOSE destroys the window";
+}
+
+// The subclass sees each message first and passes it on, except WM_SIZE, which it keeps.
+std::vector<UINT>& SubclassLog() {
+  static std::vector<UINT> log;
+  return log;
+}
+WNDPROC g_previous = nullptr;
+
+LRESULT CALLBACK Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  SubclassLog().push_back(message);
+  if (message == WM_SIZE) return 0;
+  return CallWindowProcW(g_previous, window, message, wParam, lParam);
+}
+
+TEST_F(WindowLifecycle, ASubclassSeesMessagesFirstAndCallWindowProcPassesThemOn) {
+  HWND window = Create(WS_POPUP, 0, 0, 100, 100);
+  SubclassLog().clear();
+  g_previous = reinterpret_cast<WNDPROC>(SetWindowLongW(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(Subclass)));
+  EXPECT_EQ(g_previous, &RecordingProc);
+  Log().clear();
+  Answerer() = [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_APP) return 7;
+    return std::nullopt;
+  };
+  EXPECT_EQ(SendMessageW(window, WM_APP, 0, 0), 7);
+  MoveWindow(window, 5, 5, 50, 50, TRUE);
+  EXPECT_EQ(SubclassLog(), (std::vector<UINT>{WM_APP, WM_MOVE, WM_SIZE}));
+  EXPECT_EQ(MessagesOf(window), (std::vector<UINT>{WM_APP, WM_MOVE})) << "WM_SIZE stayed in the subclass";
+  SetWindowLongW(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(g_previous));
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongW(window, GWL_WNDPROC)), &RecordingProc);
+}
+
+TEST_F(WindowLifecycle, WindowLongsHoldWholePointers) {
+  HWND window = Create(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
+  static int object;
+  SetLastError(0);
+  EXPECT_EQ(SetWindowLongW(window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&object)), 0);
+  EXPECT_EQ(GetLastError(), 0u) << "a previous value of 0 is not an error";
+  EXPECT_EQ(reinterpret_cast<int*>(GetWindowLongW(window, GWL_USERDATA)), &object);
+  EXPECT_EQ(reinterpret_cast<int*>(SetWindowLongPtrW(window, GWL_USERDATA, 0)), &object);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), static_cast<DWORD>(WS_POPUP | WS_VISIBLE));
+  SetLastError(0);
+  EXPECT_EQ(GetWindowLongW(window, 4), 0) << "no extra bytes in this class";
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_INDEX);
+}
+
+TEST_F(WindowLifecycle, ClassBackgroundCanBeReplaced) {
+  HWND window = Create(WS_POPUP, 0, 0, 10, 10);
+  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+  EXPECT_EQ(SetClassLongW(window, GCL_HBRBACKGROUND, reinterpret_cast<ULONG_PTR>(black)), 0u);
+  EXPECT_EQ(reinterpret_cast<HBRUSH>(GetClassLongW(window, GCL_HBRBACKGROUND)), black);
+  EXPECT_EQ(desktop::SolidBrushColor(black), std::optional<COLORREF>(0));
+  SetLastError(0);
+  EXPECT_EQ(SetClassLongW(window, 12345, 0), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_INDEX);
+}
+
+TEST_F(WindowLifecycle, DestroyWindowGoesThroughTheTreeInThePlatformsOrder) {
+  HWND parent = Create(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  HWND first = Create(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent);
+  HWND grandchild = Create(WS_CHILD, 0, 0, 5, 5, first);
+  HWND second = Create(WS_CHILD, 20, 0, 10, 10, parent);
+  Log().clear();
+  ASSERT_TRUE(DestroyWindow(parent));
+  std::vector<std::pair<HWND, UINT>> seen;
+  for (const Recorded& r : Log()) seen.emplace_back(r.window, r.message);
+  std::vector<std::pair<HWND, UINT>> expected = {
+      {parent, WM_DESTROY},        {first, WM_DESTROY},  {grandchild, WM_DESTROY},
+      {grandchild, WM_NCDESTROY}, {first, WM_NCDESTROY}, {second, WM_DESTROY},
+      {second, WM_NCDESTROY},     {parent, WM_NCDESTROY},
+  };
+  EXPECT_EQ(seen, expected);
+  for (HWND gone : {parent, first, grandchild, second}) EXPECT_FALSE(IsWindow(gone));
+  HWND next = Create(WS_POPUP, 0, 0, 1, 1);
+  for (HWND gone : {parent, first, grandchild, second}) EXPECT_NE(next, gone) << "handles are never reused";
+}
+
+TEST_F(WindowLifecycle, OwnedWindowsGoBeforeTheirOwner) {
+  HWND owner = Create(WS_POPUP, 0, 0, 100, 100);
+  HWND owned = Create(WS_POPUP, 0, 0, 10, 10, owner);
+  EXPECT_EQ(GetParent(owned), owner) << "a popup answers its owner";
+  Log().clear();
+  DestroyWindow(owner);
+  EXPECT_EQ(MessagesOf(owned), (std::vector<UINT>{WM_DESTROY, WM_NCDESTROY}));
+  ASSERT_EQ(Log().front().window, owned);
+  EXPECT_FALSE(IsWindow(owned));
+}
+
+TEST_F(WindowLifecycle, DefaultCloseDestroysTheWindow) {
+  HWND window = Create(WS_POPUP, 0, 0, 10, 10);
+  Log().clear();
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  DispatchMessageW(&msg);
+  EXPECT_EQ(MessagesOf(window), (std::vector<UINT>{WM_CLOSE, WM_DESTROY, WM_NCDESTROY}));
+  EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(WindowLifecycle, EveryCallOnADestroyedWindowFailsWithTheWindowHandleError) {
+  HWND gone = Create(WS_POPUP, 0, 0, 10, 10);
+  DestroyWindow(gone);
+  RECT rect;
+  PAINTSTRUCT paint;
+  WCHAR text[4];
+  struct Row {
+    const char* call;
+    std::function<bool()> failed;  // true when the call gave the platform's failure value
+  } rows[] = {
+      {"DestroyWindow", [&] { return !DestroyWindow(gone); }},
+      {"GetWindowRect", [&] { return !GetWindowRect(gone, &rect); }},
+      {"GetClientRect", [&] { return !GetClientRect(gone, &rect); }},
+      {"MoveWindow", [&] { return !MoveWindow(gone, 0, 0, 1, 1, TRUE); }},
+      {"SetWindowPos", [&] { return !SetWindowPos(gone, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE); }},
+      {"ShowWindow", [&] { return !ShowWindow(gone, SW_SHOW); }},
+      {"UpdateWindow", [&] { return !UpdateWindow(gone); }},
+      {"InvalidateRect", [&] { return !InvalidateRect(gone, nullptr, TRUE); }},
+      {"BeginPaint", [&] { return BeginPaint(gone, &paint) == nullptr; }},
+      {"SetWindowLongW", [&] { return SetWindowLongW(gone, GWL_USERDATA, 1) == 0; }},
+      {"GetWindowLongW", [&] { return GetWindowLongW(gone, GWL_WNDPROC) == 0; }},
+      {"SetClassLongW", [&] { return SetClassLongW(gone, GCL_HBRBACKGROUND, 0) == 0; }},
+      {"SetTimer", [&] { return SetTimer(gone, 1, 10, nullptr) == 0; }},
+      {"KillTimer", [&] { return !KillTimer(gone, 1); }},
+      {"SetWindowRgn", [&] { return SetWindowRgn(gone, nullptr, FALSE) == 0; }},
+      {"EnableWindow", [&] { return !EnableWindow(gone, TRUE); }},
+      {"GetParent", [&] { return GetParent(gone) == nullptr; }},
+      {"SetWindowTextW", [&] { return !SetWindowTextW(gone, u"x"); }},
+      {"GetWindowTextW", [&] { return GetWindowTextW(gone, text, 4) == 0; }},
+      {"EndDialog", [&] { return !EndDialog(gone, 1); }},
+      {"ClientToScreen", [&] { POINT p{0, 0}; return !ClientToScreen(gone, &p); }},
+  };
+  for (const Row& row : rows) {
+    SetLastError(0);
+    EXPECT_TRUE(row.failed()) << row.call;
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE) << row.call;
+  }
+  EXPECT_FALSE(IsWindow(gone));
+  EXPECT_FALSE(IsWindowVisible(gone));
+}
+
+TEST_F(WindowLifecycle, OnlyTheOwningThreadDestroysAWindow) {
+  HWND window = Create(WS_POPUP, 0, 0, 10, 10);
+  BOOL destroyed = TRUE;
+  DWORD error = 0;
+  std::thread other([&] {
+    destroyed = DestroyWindow(window);
+    error = GetLastError();
+  });
+  other.join();
+  EXPECT_FALSE(destroyed);
+  EXPECT_EQ(error, ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(IsWindow(window));
+}
+
+TEST_F(WindowLifecycle, WindowsOfAnEndedThreadAreGone) {
+  HWND made = nullptr;
+  std::thread other([&] { made = Create(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10); });
+  other.join();
+  ASSERT_NE(made, nullptr);
+  EXPECT_FALSE(IsWindow(made));
+  EXPECT_FALSE(desktop::Describe(made).has_value());
+}
+
+TEST_F(WindowLifecycle, TextIsCutToTheBuffer) {
+  HWND window = Create(WS_POPUP, 0, 0, 10, 10, nullptr, 0, u"NuboContainer");
+  WCHAR small[5];
+  EXPECT_EQ(GetWindowTextW(window, small, 5), 4);
+  EXPECT_EQ(std::u16string(small), u"Nubo");
+  EXPECT_EQ(GetWindowTextLengthW(window), 13);
+  ASSERT_TRUE(SetWindowTextW(window, u"Other"));
+  EXPECT_EQ(FindWindowW(kTestClass, u"Other"), window);
+  EXPECT_EQ(FindWindowW(nullptr, u"NuboContainer"), nullptr);
+}
+
+}  // namespace
+}  // namespace nubo::win32::testing

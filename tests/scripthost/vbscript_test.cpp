@@ -1,0 +1,227 @@
+#include "platform/scripthost/vbscript.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace nubo::scripthost {
+namespace {
+
+// Records every action as one text; fails the actions whose text is listed in failOn.
+class RecordingHost : public ScriptHost {
+ public:
+  std::vector<std::string> calls;
+  std::vector<std::string> failOn;
+
+  ActionResult DeleteFile(const std::string& p) override { return Record("DeleteFile " + p); }
+  ActionResult DeleteFolder(const std::string& p) override { return Record("DeleteFolder " + p); }
+  ActionResult MoveFile(const std::string& s, const std::string& d) override {
+    return Record("MoveFile " + s + " -> " + d);
+  }
+  ActionResult MoveFolder(const std::string& s, const std::string& d) override {
+    return Record("MoveFolder " + s + " -> " + d);
+  }
+  ActionResult Run(const std::string& p) override { return Record("Run " + p); }
+  void Sleep(uint32_t ms) override { calls.push_back("Sleep " + std::to_string(ms)); }
+
+ private:
+  ActionResult Record(std::string call) {
+    calls.push_back(call);
+    for (const std::string& f : failOn) {
+      if (f == call) return ScriptFailure{53, "File not found"};
+    }
+    return std::nullopt;
+  }
+};
+
+const char* const kFsoHeader = "dim fso\r\nset fso = CreateObject(\"Scripting.FileSystemObject\")\r\n";
+
+struct ActionCase {
+  const char* name;
+  std::string script;
+  std::vector<std::string> calls;
+};
+
+void PrintTo(const ActionCase& c, std::ostream* os) { *os << c.name; }
+
+class ScriptActions : public testing::TestWithParam<ActionCase> {};
+
+TEST_P(ScriptActions, EachLineReachesTheHostAsWritten) {
+  const ActionCase& c = GetParam();
+  RecordingHost host;
+  ScriptResult result = RunScript(c.script, host);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.errorCount, 0u);
+  EXPECT_EQ(host.calls, c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ScriptActions,
+    testing::Values(
+        ActionCase{"UpdateScriptFileEntry",
+                   std::string("On Error Resume Next\r\nwscript.sleep 1000\r\n") + kFsoHeader +
+                       "fso.DeleteFile \"C:\\app\\a.dll\"\r\nwscript.sleep 300\r\n"
+                       "fso.MoveFile \"C:\\app\\update\\a.dll\",\"C:\\app\\\"\r\n",
+                   {"Sleep 1000", "DeleteFile C:\\app\\a.dll", "Sleep 300",
+                    "MoveFile C:\\app\\update\\a.dll -> C:\\app\\"}},
+        ActionCase{"UpdateScriptFolderEntry",
+                   std::string(kFsoHeader) + "fso.DeleteFolder \"C:\\app\\res\"\r\n"
+                                             "fso.MoveFolder \"C:\\app\\update\\res\",\"C:\\app\\\"\r\n",
+                   {"DeleteFolder C:\\app\\res", "MoveFolder C:\\app\\update\\res -> C:\\app\\"}},
+        ActionCase{"RestartLines",
+                   "Dim objws\r\nSet objws=WScript.CreateObject(\"wscript.shell\")\r\n"
+                   "objws.run \"C:\\app\\Kestrel.exe\"\r\n",
+                   {"Run C:\\app\\Kestrel.exe"}},
+        ActionCase{"DoubledQuotesAreOneQuote",
+                   std::string(kFsoHeader) + "fso.DeleteFile \"a\"\"b\"\"\"\r\nfso.DeleteFile \"\"\"\"\r\n",
+                   {"DeleteFile a\"b\"", "DeleteFile \""}},
+        ActionCase{"KeywordsNamesAndIdsIgnoreCase",
+                   "ON ERROR RESUME NEXT\r\nDIM FSO\r\nSET Fso = createobject(\"SCRIPTING.FILESYSTEMOBJECT\")\r\n"
+                   "fSo.DELETEFILE \"x\"\r\nWScript.Sleep 5\r\n",
+                   {"DeleteFile x", "Sleep 5"}},
+        ActionCase{"LfAndCrLineEnds",
+                   "dim fso\nset fso = CreateObject(\"Scripting.FileSystemObject\")\rfso.DeleteFile \"a\"\n\n",
+                   {"DeleteFile a"}},
+        ActionCase{"EightBitCharactersPassUnchanged",
+                   std::string(kFsoHeader) + "fso.DeleteFile \"C:\\caf\xe9\\\xff\"\r\n",
+                   {"DeleteFile C:\\caf\xe9\\\xff"}},
+        ActionCase{"ParenthesesAndSpacing",
+                   std::string(kFsoHeader) + "  fso . DeleteFile ( (\"p\") ) , True\t\r\nfso.DeleteFolder(\"q\")\r\n",
+                   {"DeleteFile p", "DeleteFolder q"}},
+        ActionCase{"SetCopiesAnObject",
+                   std::string(kFsoHeader) + "set other = fso\r\nother.DeleteFile \"z\"\r\n",
+                   {"DeleteFile z"}},
+        ActionCase{"EmptyTextDoesNothing", "", {}}),
+    [](const testing::TestParamInfo<ActionCase>& info) { return std::string(info.param.name); });
+
+struct ErrorCase {
+  const char* name;
+  std::string line;  // run after the file-system header, as line 3
+  int number;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class ScriptErrors : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ScriptErrors, StopTheScriptAtTheirLineWithoutResumeNext) {
+  const ErrorCase& c = GetParam();
+  RecordingHost host;
+  host.failOn = {"DeleteFile missing"};
+  std::ostringstream diagnostics;
+  ScriptResult result =
+      RunScript(std::string(kFsoHeader) + c.line + "\r\nfso.DeleteFile \"after\"\r\n", host, &diagnostics, "u.vbs");
+  EXPECT_EQ(result.exitCode, 1);
+  ASSERT_EQ(result.errors.size(), 1u);
+  EXPECT_EQ(result.errors[0].line, 3u);
+  EXPECT_EQ(result.errors[0].number, c.number);
+  EXPECT_FALSE(result.errors[0].skipped);
+  EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "DeleteFile after"), 0);
+  EXPECT_EQ(diagnostics.str().rfind("u.vbs(3): ", 0), 0u) << diagnostics.str();
+}
+
+TEST_P(ScriptErrors, AreSkippedUnderResumeNext) {
+  const ErrorCase& c = GetParam();
+  RecordingHost host;
+  host.failOn = {"DeleteFile missing"};
+  ScriptResult result = RunScript(
+      "On Error Resume Next\r\n" + std::string(kFsoHeader) + c.line + "\r\nfso.DeleteFile \"after\"\r\n", host);
+  EXPECT_EQ(result.exitCode, 0);
+  ASSERT_EQ(result.errors.size(), 1u);
+  EXPECT_EQ(result.errors[0].line, 4u);
+  EXPECT_EQ(result.errors[0].number, c.number);
+  EXPECT_TRUE(result.errors[0].skipped);
+  ASSERT_FALSE(host.calls.empty());
+  EXPECT_EQ(host.calls.back(), "DeleteFile after");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ScriptErrors,
+    testing::Values(ErrorCase{"UnknownLine", "bogus line", 1002},
+                    ErrorCase{"PlainAssignment", "x = 1", 1002},
+                    ErrorCase{"TrailingComment", "fso.DeleteFile \"a\" ' note", 1032},
+                    ErrorCase{"StatementSeparator", "fso.DeleteFile \"a\" : fso.DeleteFile \"b\"", 1032},
+                    ErrorCase{"UnterminatedString", "fso.DeleteFile \"a", 1033},
+                    ErrorCase{"InvalidCharacter", "fso.DeleteFile \"a\" & \"b\"", 1032},
+                    ErrorCase{"NumberTooLarge", "wscript.sleep 99999999999", 6},
+                    ErrorCase{"UndeclaredObject", "nobody.DeleteFile \"a\"", 424},
+                    ErrorCase{"NameRedefined", "dim fso", 1041},
+                    ErrorCase{"UnknownMethod", "fso.CopyFile \"a\",\"b\"", 438},
+                    ErrorCase{"UnknownProgId", "set o = CreateObject(\"Word.Application\")", 429},
+                    ErrorCase{"TooFewArguments", "fso.MoveFile \"a\"", 450},
+                    ErrorCase{"TooManyArguments", "fso.DeleteFile \"a\", True, 3", 450},
+                    ErrorCase{"ParenthesesAroundTwoArguments", "fso.MoveFile(\"a\",\"b\")", 1002},
+                    ErrorCase{"ObjectAsPath", "fso.DeleteFile fso", 13},
+                    ErrorCase{"SleepOfText", "wscript.sleep \"soon\"", 13},
+                    ErrorCase{"NegativeSleep", "wscript.sleep -1", 1032},
+                    ErrorCase{"OnErrorMisspelt", "On Error Resume", 1002},
+                    ErrorCase{"DeepNesting", "fso.DeleteFile " + std::string(200, '(') + "\"a\"" +
+                                                 std::string(200, ')'),
+                              1002},
+                    ErrorCase{"FailedAction", "fso.DeleteFile \"missing\"", 53}),
+    [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+
+// The host's failures count like the language's own errors (FailedAction above); this one keeps
+// a record of which lines ran.
+TEST(ScriptFlow, OnErrorGotoZeroStopsSkipping) {
+  RecordingHost host;
+  host.failOn = {"DeleteFile a", "DeleteFile b"};
+  ScriptResult result = RunScript(std::string("On Error Resume Next\r\n") + kFsoHeader +
+                                      "fso.DeleteFile \"a\"\r\nOn Error GoTo 0\r\nfso.DeleteFile \"b\"\r\n"
+                                      "fso.DeleteFile \"c\"\r\n",
+                                  host);
+  EXPECT_EQ(result.exitCode, 1);
+  ASSERT_EQ(result.errors.size(), 2u);
+  EXPECT_TRUE(result.errors[0].skipped);
+  EXPECT_EQ(result.errors[1].line, 6u);
+  EXPECT_FALSE(result.errors[1].skipped);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"DeleteFile a", "DeleteFile b"}));
+}
+
+TEST(ScriptFlow, LineNumbersCountEveryKindOfLineEnd) {
+  RecordingHost host;
+  ScriptResult result = RunScript("On Error Resume Next\r\nbad1\n\r\nbad2\rbad3", host);
+  ASSERT_EQ(result.errors.size(), 3u);
+  EXPECT_EQ(result.errors[0].line, 2u);
+  EXPECT_EQ(result.errors[1].line, 4u);
+  EXPECT_EQ(result.errors[2].line, 5u);
+}
+
+TEST(ScriptFlow, KeepsTheFirstErrorsAndCountsAll) {
+  RecordingHost host;
+  std::string script = "On Error Resume Next\n";
+  for (int i = 0; i < 250; ++i) script += "nonsense\n";
+  ScriptResult result = RunScript(script, host);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.errorCount, 250u);
+  EXPECT_EQ(result.errors.size(), ScriptResult::kMaxKeptErrors);
+  EXPECT_EQ(result.errors.back().line, ScriptResult::kMaxKeptErrors + 1);
+}
+
+TEST(ScriptFlow, NothingLeavesTheVariableWithoutAnObject) {
+  RecordingHost host;
+  ScriptResult result =
+      RunScript(std::string(kFsoHeader) + "set fso = Nothing\r\nfso.DeleteFile \"a\"\r\n", host);
+  EXPECT_EQ(result.exitCode, 1);
+  ASSERT_EQ(result.errors.size(), 1u);
+  EXPECT_EQ(result.errors[0].number, 424);
+  EXPECT_TRUE(host.calls.empty());
+}
+
+// Bytes that are no text at all, a NUL inside a string, and a very long line are errors or
+// plain arguments, never a crash.
+TEST(ScriptFlow, ArbitraryBytesAreOnlyErrors) {
+  RecordingHost host;
+  std::string noise = "On Error Resume Next\n";
+  for (int i = 0; i < 256; ++i) noise.push_back(static_cast<char>(i));
+  noise += "\n" + std::string(kFsoHeader) + std::string("fso.DeleteFile \"a\0b\"\n", 21);
+  noise += std::string(100000, '"') + "\n" + std::string(100000, '(');
+  ScriptResult result = RunScript(noise, host);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_GE(result.errorCount, 2u);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{std::string("DeleteFile a\0b", 14)}));
+}
+
+}  // namespace
+}  // namespace nubo::scripthost
