@@ -214,18 +214,18 @@ ActionResult Interpreter::ParseObjectExpression(Cursor& cursor, ObjectKind& out)
     if (!first || first->kind != TokenKind::Name) return SyntaxError();
     std::string name = cursor.Take().text;
     if (name != "wscript" && IsReserved(name)) return SyntaxError();
-    ObjectKind source = ObjectKind::Nothing;
     if (!cursor.TakePunct('.')) {
       // Set x = y: y must hold an object (or Nothing).
-      auto it = variables_.find(name);
       if (name == "wscript") {
         out = ObjectKind::WScript;
         return std::nullopt;
       }
+      auto it = variables_.find(name);
       if (it == variables_.end() || it->second.type != Value::Type::Object) return ObjectRequired();
       out = it->second.object;
       return std::nullopt;
     }
+    ObjectKind source = ObjectKind::Nothing;
     if (ActionResult failure = ResolveObject(name, source)) return failure;
     const Token* member = cursor.Peek();
     if (!member || member->kind != TokenKind::Name) return SyntaxError();

@@ -189,7 +189,7 @@ HINSTANCE WINAPI ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWST
   std::optional<std::string> hostFile = HostPathFromWindows(file);
   if (!hostFile) return FailFromError(GetLastError());
   struct stat st;
-  if (stat(hostFile->c_str(), &st) != 0) return FailFromError(Win32ErrorFromErrno(errno));
+  if (stat(hostFile->c_str(), &st) != 0) return FailFromError(SetLastErrorFromErrno(errno));
   if (!IsDefaultVerb(lpOperation)) return Fail(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
   // Folders and every other kind of document have no association here.
   if (!S_ISREG(st.st_mode) || LowerExtension(file) != u".vbs") return Fail(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
@@ -203,6 +203,6 @@ HINSTANCE WINAPI ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWST
   if (!scriptHost) return Fail(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
 
   int err = SpawnDetached(*scriptHost, {*hostFile}, hostDirectory ? &*hostDirectory : nullptr);
-  if (err != 0) return FailFromError(Win32ErrorFromErrno(err));
+  if (err != 0) return FailFromError(SetLastErrorFromErrno(err));
   return reinterpret_cast<HINSTANCE>(kSuccess);
 }

@@ -87,7 +87,7 @@ TEST_F(FileStreams, RewritingShorterWithWriteLeavesNoStaleBytes) {
   EXPECT_EQ(folder.Read("data"), "");  // empty as soon as it is opened
   Dispatch(movie, u"FileStreamWriteBytes", {u"k", u"41"});
   Dispatch(movie, u"FileStreamClose", {u"k"});
-  Replies(movie, 7);
+  EXPECT_EQ(Replies(movie, 6).back(), (Strings{u"FileStreamClose", u"k", u"true"}));
   EXPECT_EQ(folder.Read("data"), "A");
 }
 

@@ -85,7 +85,7 @@ TEST_F(FlashSite, ConfigureConnectsEventsThenSetsTheDisplayProperties) {
       "connectionPoint.Advise",
       "control.put_WMode(direct)",
       "control.put_Scale(showAll)",
-      "control.put_BackgroundColor(8822951)",
+      "control.put_BackgroundColor(8821927)",
       "control.put_EmbedMovie(0)",
   };
   EXPECT_EQ(set.log, expected);

@@ -280,7 +280,9 @@ TEST_F(ScriptMovieTest, PublishedFunctionsTakeStringsAndAnswerText) {
       {u"Echo", {}, u"other case"},
       {u"replaced", {}, u"second"},
   };
-  for (const Row& row : rows) EXPECT_EQ(Ask(*movie, row.name, row.args), row.answer) << std::string(row.name.begin(), row.name.end());
+  for (const Row& row : rows) {
+    EXPECT_EQ(Ask(*movie, row.name, row.args), row.answer) << std::string(row.name.begin(), row.name.end());
+  }
 }
 
 TEST_F(ScriptMovieTest, UnpublishedNamesFailQuietly) {

@@ -1,0 +1,75 @@
+#include "platform/win32/holders.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "tests/platform/kernel_fixture.h"
+
+namespace nubo::win32::kernel_test {
+namespace {
+
+using Holders = KernelTest;
+
+HANDLE NewEvent() { return CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+
+bool IsOpen(HANDLE event) { return SetEvent(event) != FALSE; }
+
+TEST_F(Holders, AHandleIsClosedOnceWhenItsHolderGoes) {
+  HANDLE raw = NewEvent();
+  {
+    unique_handle holder(raw);
+    EXPECT_TRUE(holder);
+    EXPECT_EQ(holder.get(), raw);
+    EXPECT_TRUE(IsOpen(raw));
+  }
+  EXPECT_FALSE(IsOpen(raw));
+}
+
+TEST_F(Holders, MovingAndReleasingHandOverOwnership) {
+  HANDLE raw = NewEvent();
+  unique_handle first(raw);
+  unique_handle second(std::move(first));
+  EXPECT_FALSE(first);
+  EXPECT_EQ(second.get(), raw);
+  HANDLE released = second.release();
+  EXPECT_FALSE(second);
+  EXPECT_TRUE(IsOpen(released)) << "release closed the handle";
+  unique_handle third;
+  third = unique_handle(released);
+  HANDLE other = NewEvent();
+  third.reset(other);
+  EXPECT_FALSE(IsOpen(released)) << "reset kept the old handle open";
+  EXPECT_TRUE(IsOpen(other));
+  *third.put() = NewEvent();
+  EXPECT_FALSE(IsOpen(other)) << "put kept the old handle open";
+  EXPECT_TRUE(third);
+}
+
+// Emptiness is the failure value of the call that fills each kind of holder.
+TEST_F(Holders, FilesAreEmptyWhenInvalidAndPlainHandlesWhenNull) {
+  SetLastError(kMarker);
+  {
+    unique_hfile failedOpen(INVALID_HANDLE_VALUE);
+    unique_hfind failedFind(INVALID_HANDLE_VALUE);
+    unique_handle none(nullptr);
+    EXPECT_FALSE(failedOpen);
+    EXPECT_FALSE(failedFind);
+    EXPECT_FALSE(none);
+  }
+  EXPECT_EQ(GetLastError(), kMarker) << "an empty holder tried to close something";
+
+  unique_hfile file(Open(u"f", GENERIC_WRITE, 0, CREATE_ALWAYS));
+  ASSERT_TRUE(file);
+  WIN32_FIND_DATAW data;
+  unique_hfind find(FindFirstFileW(Win(u"*").c_str(), &data));
+  ASSERT_TRUE(find);
+  size_t open = LiveHandleCount();
+  file.reset();
+  find.reset();
+  EXPECT_EQ(LiveHandleCount(), open - 2);
+  EXPECT_EQ(file.get(), INVALID_HANDLE_VALUE);
+}
+
+}  // namespace
+}  // namespace nubo::win32::kernel_test
