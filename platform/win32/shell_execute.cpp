@@ -119,9 +119,9 @@ int SpawnDetached(const std::string& program, const std::vector<std::string>& ar
   if (child == 0) {
     close(pipeFds[0]);
     if (setsid() < 0) ReportAndExit(pipeFds[1], errno);
-    pid_t program_pid = fork();
-    if (program_pid < 0) ReportAndExit(pipeFds[1], errno);
-    if (program_pid > 0) _exit(0);
+    pid_t programPid = fork();
+    if (programPid < 0) ReportAndExit(pipeFds[1], errno);
+    if (programPid > 0) _exit(0);
 
     sigset_t none;
     sigemptyset(&none);

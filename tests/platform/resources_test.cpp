@@ -54,7 +54,7 @@ TEST_F(Resources, LoadStringCopiesAndCutsToTheBuffer) {
       {999, 100, 0, u""},               {110, 100, 0, u""},
   };
   for (const Row& row : rows) {
-    WCHAR buffer[100];
+    WCHAR buffer[101];
     std::fill(std::begin(buffer), std::end(buffer), u'#');
     EXPECT_EQ(LoadStringW(instance, row.id, buffer, row.bufferMax), row.count) << row.id << "/" << row.bufferMax;
     EXPECT_EQ(std::u16string(buffer), row.text) << row.id << "/" << row.bufferMax;
@@ -142,7 +142,6 @@ INT_PTR CALLBACK TestDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case WM_INITDIALOG:
       DialogLog().emplace_back(message, 0);
       g_initParam = lParam;
-      if (g_owner) g_ownerEnabledDuringDialog = IsWindowEnabled(g_owner) != FALSE;
       return TRUE;
     case WM_COMMAND:
       DialogLog().emplace_back(message, LOWORD(wParam));
@@ -170,6 +169,7 @@ void CALLBACK PressOnce(HWND, UINT, UINT_PTR id, DWORD) {
     return;
   }
   GetClientRect(dialog, &g_dialogClient);
+  if (g_owner) g_ownerEnabledDuringDialog = IsWindowEnabled(g_owner) != FALSE;
   g_dialogTitle = desktop::Describe(dialog)->title;
   switch (g_press) {
     case Press::OkButton: SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0); break;
