@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/adapter_table.h"
 #include "bridge/call_flash.h"
 #include "bridge/invoke_xml.h"
 #include "filestream/file_stream_service.h"
@@ -35,6 +36,11 @@ bool ServeFileStream(BridgeContext& context, const std::u16string& name, Argumen
   return false;
 }
 
+bool AdapterAddress(BridgeContext&, const std::u16string&, Arguments&, std::u16string& answer) {
+  answer = FirstAdapterAddress();
+  return false;
+}
+
 bool CreateComplete(BridgeContext& context, const std::u16string&, Arguments&, std::u16string&) {
   FlushPendingCalls(context);
   return true;
@@ -42,6 +48,7 @@ bool CreateComplete(BridgeContext& context, const std::u16string&, Arguments&, s
 
 constexpr Row kRows[] = {
     {Test::BeginsWith, u"File", ServeFileStream},
+    {Test::Equals, u"GetAdapterInfo", AdapterAddress},
     {Test::Equals, u"createComplete", CreateComplete},
 };
 

@@ -19,7 +19,7 @@ HWND CFlashContainer::CreateWindowed(HWND parent, const RECT& rect, DWORD style,
     if (!AttachControl(host, *site)) {
       // Without the interfaces the attach would have stored nothing more can be done; the host
       // window goes, and the site stays for the destructor.
-      if (host) DestroyWindow(host);
+      DestroyWindow(host);
       site->hostWindow = nullptr;
       return nullptr;
     }
@@ -37,7 +37,8 @@ void CFlashContainer::Move(const RECT& rect) {
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
   MoveWindow(site->hostWindow, rect.left, rect.top, width, height, TRUE);
-  MoveWindow(site->controlWindow, rect.left, rect.top, width, height, TRUE);
+  // The control's window is placed inside the host, so it stays at the host's origin.
+  MoveWindow(site->controlWindow, 0, 0, width, height, TRUE);
 }
 
 bool CFlashContainer::LoadMovie(const std::u16string& path) {

@@ -44,6 +44,10 @@ HANDLE StreamHandle(const std::map<std::u16string, HANDLE>& streams, const std::
 }  // namespace
 
 FileStreamService::FileStreamService(BridgeContext& owner) : owner(owner), ownerThreadId(GetCurrentThreadId()) {
+  // A thread gets its message queue with its first message call; without one the worker's
+  // notices could not be posted, so make sure of it before the worker can finish anything.
+  MSG unused;
+  PeekMessageW(&unused, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
   InitializeCriticalSection(&lock);
   wakeEvent.reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
   if (wakeEvent) {

@@ -129,14 +129,19 @@ HANDLE OpenHostFile(const std::string& hostPath, DWORD desiredAccess, DWORD shar
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
   };
+  auto failWithErrno = [fd](int err) {
+    close(fd);
+    SetLastErrorFromErrno(err);
+    return INVALID_HANDLE_VALUE;
+  };
   struct stat st;
-  if (fstat(fd, &st) != 0) return fail(Win32ErrorFromErrno(errno));
+  if (fstat(fd, &st) != 0) return failWithErrno(errno);
   if (S_ISDIR(st.st_mode) && !(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS)) {
     return fail(ERROR_ACCESS_DENIED);
   }
   FileId id{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   if (!ShareAllows(lock, id, access, shareMode)) return fail(ERROR_SHARING_VIOLATION);
-  if (truncates && existed && ftruncate(fd, 0) != 0) return fail(Win32ErrorFromErrno(errno));
+  if (truncates && existed && ftruncate(fd, 0) != 0) return failWithErrno(errno);
   int status = fcntl(fd, F_GETFL);
   if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   uint64_t token = AddOpen(lock, id, access, shareMode);

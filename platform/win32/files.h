@@ -94,7 +94,10 @@ BOOL WINAPI FlushFileBuffers(HANDLE hFile);
 // ---- names in the file system ---------------------------------------------------------------
 BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName);
+// Delete and rename are refused (ERROR_SHARING_VIOLATION) while an open does not share delete.
+// A deleted name is gone at once, even while a handle that shares delete keeps the file open.
 BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);
+// Replaces nothing (ERROR_ALREADY_EXISTS); a file moves to another volume by copy and delete.
 BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName);
 BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
 DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName);

@@ -49,12 +49,14 @@ std::vector<std::string> SplitHost(const std::string& path) {
 
 // The folder that holds one folder per drive letter, or empty when no home can be found.
 std::string DriveRoot() {
-  const char* setting = std::getenv("NUBO_DRIVE_ROOT");
-  if (setting && *setting) return setting;
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data && *data) return std::string(data) + "/nubo/drives";
-  const char* home = std::getenv("HOME");
-  if (home && *home) return std::string(home) + "/.local/share/nubo/drives";
+  // Only absolute settings count; a relative one would move with the current directory.
+  auto absolute = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && value[0] == '/' ? value : nullptr;
+  };
+  if (const char* setting = absolute("NUBO_DRIVE_ROOT")) return setting;
+  if (const char* data = absolute("XDG_DATA_HOME")) return std::string(data) + "/nubo/drives";
+  if (const char* home = absolute("HOME")) return std::string(home) + "/.local/share/nubo/drives";
   return {};
 }
 

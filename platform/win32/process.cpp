@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -168,7 +169,11 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
   if (pid < 0) return FALSE;
 
   auto state = std::make_shared<TaskState>();
-  std::thread(Reap, pid, state).detach();
+  try {
+    std::thread(Reap, pid, state).detach();
+  } catch (const std::system_error&) {
+    // No thread to wait with: the process runs, but its handles will not signal its end.
+  }
   lpProcessInformation->hProcess = InsertHandle(std::make_shared<ProcessObject>(state));
   lpProcessInformation->hThread = InsertHandle(std::make_shared<ThreadObject>(state));
   lpProcessInformation->dwProcessId = static_cast<DWORD>(pid);

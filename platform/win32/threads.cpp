@@ -83,7 +83,7 @@ uintptr_t _beginthreadex(void*, unsigned stack_size, unsigned(__stdcall* start_a
       stack_size, [start_address, arglist] { return static_cast<DWORD>(start_address(arglist)); },
       initflag, &id);
   if (!handle) {
-    errno = EAGAIN;
+    errno = GetLastError() == ERROR_NOT_SUPPORTED ? EINVAL : EAGAIN;
     return 0;
   }
   if (thrdaddr) *thrdaddr = id;

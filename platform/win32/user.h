@@ -541,6 +541,9 @@ BOOL WINAPI EndDialog(HWND dialog, INT_PTR result);
 HBRUSH WINAPI CreateSolidBrush(COLORREF color);
 HGDIOBJ WINAPI GetStockObject(int index);
 BOOL WINAPI DeleteObject(HGDIOBJ object);
+// On the platform every GDI handle converts to HGDIOBJ; base.h's handles are distinct types.
+inline BOOL DeleteObject(HBRUSH brush) { return DeleteObject(reinterpret_cast<HGDIOBJ>(brush)); }
+inline BOOL DeleteObject(HRGN region) { return DeleteObject(reinterpret_cast<HGDIOBJ>(region)); }
 HRGN WINAPI CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth,
                                int ellipseHeight);
 // The window owns the region from then on (the caller must not delete it).

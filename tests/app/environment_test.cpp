@@ -14,6 +14,8 @@
 #include "app/os_name.h"
 #include "app/process_state.h"
 #include "app/window_commands.h"
+#include "bridge/bridge_context.h"
+#include "bridge/call_router.h"
 #include "platform/win32/iphlpapi.h"
 #include "platform/win32/user.h"
 #include "tests/app/app_test_support.h"
@@ -144,6 +146,47 @@ TEST_F(AdapterTableTest, HostListHasTheLoopbackWithTheZeroAddress) {
   for (int32_t i = 0; i < adapterCount; ++i) sawZero |= adapterTable[i].macText == "00-00-00-00-00-00";
   ASSERT_GT(adapterCount, 0) << "this machine lists no interfaces";
   EXPECT_TRUE(sawZero);
+}
+
+bool hostCalled = false;
+bool RecordHostCall(void*, ExternalCall& call) {
+  hostCalled = true;
+  call.result = u"from the host";
+  return true;
+}
+
+TEST_F(AdapterTableTest, RouterAnswersTheAddressQueryFromTheTable) {
+  struct Case {
+    const char* label;
+    std::vector<std::vector<BYTE>> addresses;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"no adapters", {}, u""},
+      {"only zero addresses", {kZero, kZero}, u""},
+      {"zero first, real second", {kZero, kReal}, u"00-1a-2b-3c-4d-5e"},
+      {"real first", {kReal, {0x02, 0, 0, 0, 0, 0x01}}, u"00-1a-2b-3c-4d-5e"},
+  };
+  const std::u16string request =
+      u"<invoke name=\"GetAdapterInfo\" returntype=\"xml\"><arguments></arguments></invoke>";
+  for (const Case& c : cases) {
+    std::vector<AdapterFacts> adapters;
+    for (size_t i = 0; i < c.addresses.size(); ++i)
+      adapters.push_back(Adapter("if" + std::to_string(i), c.addresses[i]));
+    Load(adapters);
+    BridgeContext context;
+    context.hostCallback = RecordHostCall;
+    hostCalled = false;
+    EXPECT_EQ(Utf8(CallRouter::Route(request, context)), Utf8(c.expected)) << c.label;
+    EXPECT_FALSE(hostCalled) << c.label << ": the router answers this call itself";
+  }
+  // The name is exact: another spelling goes on to the host callback.
+  BridgeContext context;
+  context.hostCallback = RecordHostCall;
+  hostCalled = false;
+  EXPECT_EQ(Utf8(CallRouter::Route(u"<invoke name=\"getAdapterInfo\" returntype=\"xml\"><arguments></arguments></invoke>", context)),
+            "from the host");
+  EXPECT_TRUE(hostCalled);
 }
 
 // ---- start-up parameters ---------------------------------------------------------------------

@@ -18,7 +18,8 @@ namespace desk = nubo::win32::desktop;
 
 std::function<void()> onTick;
 void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-  if (onTick) onTick();
+  // A copy: the step may clear onTick while it runs.
+  if (std::function<void()> step = onTick) step();
 }
 
 class MainWindowTest : public MainWindowFixture {

@@ -36,6 +36,7 @@ TEST_F(ContainerTest, CreateWindowedPlacesHostAndControlWindows) {
   SysFreeString(mode);
 }
 
+// Pins: the control window stays at (0, 0) inside the moved host instead of taking its offset.
 TEST_F(ContainerTest, MoveMovesBothWindowsAndTheStage) {
   ASSERT_NE(CreateIn(RECT{10, 20, 110, 220}), nullptr);
   Play();

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "bridge/bridge_context.h"
+#include "bridge/invoke_xml.h"
+#include "flashhost/flash_wnd.h"
 #include "platform/win32/fault.h"
 #include "tests/filestream/message_pump.h"
 #include "tests/filestream/temp_folder.h"
+#include "tests/flashhost/control_doubles.h"
 
 namespace {
 
@@ -245,6 +249,21 @@ TEST_F(FileStreams, RepliesComeOnlyThroughTheOwnersMessageLoop) {
   EXPECT_EQ(movie.fileStreams->streams.count(u"k"), 1u);
 }
 
+TEST_F(FileStreams, ReadyMovieIsCalledOnTheOwnerThread) {
+  doubles::Log log;
+  doubles::ControlDouble control(log);
+  CFlashWnd1 site(false);
+  control.AddRef();
+  site.control = &control;
+  site.context->site = &site;
+  site.context->movieReady = true;
+  Service(*site.context).dispatch(u"FileStreamOpenAsync", {u"k", folder.WindowsPath("f"), u"append"});
+  ASSERT_TRUE(test_pump::PumpUntil([&] { return !control.requests.empty(); }));
+  ASSERT_EQ(control.requests.size(), 1u);
+  EXPECT_EQ(control.requests[0], BuildInvokeXml(u"FileStreamOpenAsync", Strings{u"k", u"true"}));
+  EXPECT_EQ(control.callThreads[0], GetCurrentThreadId());
+}
+
 TEST_F(FileStreams, DestructionRunsQueuedActionsAndTheirNoticesGetNoReply) {
   BridgeContext& movie = NewContext();
   OpenAndWait(movie, u"k", "late", u"write");
@@ -301,6 +320,22 @@ TEST_F(FileStreams, WithoutAWorkerCommandsAreAcceptedAndNothingRuns) {
     EXPECT_TRUE(movie.pendingCalls.empty());
     nubo::win32::fault::Reset();
   }
+}
+
+// Pins: notices to an owner thread that had made no message call yet were lost.
+TEST_F(FileStreams, OwnerThreadWithoutAMessageQueueYetGetsItsNotices) {
+  test_pump::Seen seen;
+  const std::u16string path = folder.WindowsPath("fresh");
+  std::thread owner([&] {
+    BridgeContext movie;
+    movie.fileStreams = std::make_unique<FileStreamService>(movie);
+    movie.fileStreams->dispatch(u"FileStreamOpenAsync", {u"k", path, u"write"});
+    movie.fileStreams.reset();  // the worker has posted every notice when this returns
+    test_pump::PumpPending(&seen);
+  });
+  owner.join();
+  EXPECT_EQ(seen.actionsDone, 1);
+  EXPECT_EQ(seen.workersEnded, 1);
 }
 
 }  // namespace
