@@ -2,4 +2,10 @@
 // the update folder over the program's own, and starts it. Silent on every failure.
 #pragma once
 
+// Lists updateDir, writes the script into the temporary folder and opens it with the script host
+// (ShellExecuteW "open"). A script that could not be written whole is not started.
 void WriteAndRunUpdateScript();
+
+// True when an update waits at exit: updatePending was set, or updateDir holds an entry whose
+// name does not begin with "." (then updatePending becomes true as well).
+bool UpdateIsPending();

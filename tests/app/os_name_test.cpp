@@ -2,9 +2,11 @@
 // server-R2 metric.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "app/os_name.h"
+#include "platform/win32/desktop.h"
 #include "tests/app/app_test_support.h"
 
 namespace {
@@ -72,5 +74,33 @@ TEST(OsName, UnreadableVersionIsUnknown) {
 }
 
 TEST(OsName, RecordSizeIsThePlatformOne) { EXPECT_EQ(sizeof(OSVERSIONINFOEXW), 284u); }
+
+// The wrapper reads the version the platform reports (a setting here) and the R2 metric.
+TEST(OsName, RunningSystemAsThePlatformReportsIt) {
+  struct Case {
+    const char* setting;
+    bool serverR2;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"", false, u"unknown"},  // the default report, 10.0
+      {"6.1", false, u"Microsoft Windows 7"},
+      {"6.1,product=3", false, u"Microsoft Windows Server 2008 R2"},
+      {"6.2", false, u""},
+      {"5.1,suite=0x0300", false, u"Microsoft Windows XP Home Edition"},
+      {"5.2,product=3", false, u"Microsoft Windows Server 2003"},
+      {"5.2,product=3", true, u"Microsoft Windows Server 2003 R2"},
+      {"4.0,platform=1", false, u"Microsoft Windows 95"},
+      {"4.10,platform=1", false, u"Microsoft Windows 98"},
+      {"garbled", false, u"unknown"},  // GetVersionExW fails
+  };
+  for (const Case& c : cases) {
+    setenv("NUBO_WINVER", c.setting, 1);
+    nubo::win32::desktop::SetServerR2(c.serverR2);
+    EXPECT_EQ(Utf8(GetOsName()), Utf8(c.expected)) << c.setting << (c.serverR2 ? " R2" : "");
+  }
+  unsetenv("NUBO_WINVER");
+  nubo::win32::desktop::SetServerR2(false);
+}
 
 }  // namespace

@@ -30,7 +30,7 @@ class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* bin = std::getenv("NUBO_BIN_DIR");
-    ASSERT_NE(bin, nullptr) << "NUBO_BIN_DIR names the build's bin folder";
+    if (bin == nullptr) bin = NUBO_BUILD_BIN_DIR;
     char pattern[] = "/tmp/nubo-app-run-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder = pattern;

@@ -1,0 +1,19 @@
+#include "services/restart.h"
+
+#include "app/process_state.h"
+#include "platform/win32/process.h"
+#include "platform/win32/text.h"
+
+void RestartSelf() {
+  STARTUPINFOW startup = {};
+  startup.cb = 68;  // the record's size on the platform the shell was written for
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(exePath.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    WCHAR text[1024] = {};
+    wsprintfW(text, u"CreateProcess failed!ERROR: %d", static_cast<int>(GetLastError()));
+    OutputDebugStringW(text);
+  }
+  // The new process's handles stay open: the process ends now.
+  ExitProcess(0);
+}
