@@ -1,6 +1,6 @@
 #include "app/adapter_table.h"
 
-#include <new>
+#include <exception>
 #include <vector>
 
 #include "app/ansi_text.h"
@@ -13,11 +13,19 @@ namespace {
 
 constexpr char kZeroAddress[] = "00-00-00-00-00-00";
 
+// The record's fixed text fields, without reading past them when a terminator is missing.
+template <size_t N>
+std::string FieldText(const char (&field)[N]) {
+  size_t length = 0;
+  while (length < N && field[length] != '\0') ++length;
+  return std::string(field, length);
+}
+
 void FillTable(const IP_ADAPTER_INFO* adapter) {
   for (; adapter != nullptr && adapterCount < kAdapterCapacity; adapter = adapter->Next) {
     AdapterRecord& record = adapterTable[adapterCount];
-    record.deviceName = std::string("\\Device\\NPF_") + adapter->AdapterName;
-    record.ipAddress = adapter->IpAddressList.IpAddress.String;
+    record.deviceName = "\\Device\\NPF_" + FieldText(adapter->AdapterName);
+    record.ipAddress = FieldText(adapter->IpAddressList.IpAddress.String);
     record.macText = FormatMacText(adapter->Address);
     record.index = adapter->Index;
     ++adapterCount;

@@ -69,7 +69,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand) {
   int exitCode = RunMessageLoop(accelerators);
   CoUninitialize();
 #if NUBO_HAVE_UPDATE_SCRIPT
-  if (updatePending) WriteAndRunUpdateScript();
+  if (UpdateIsPending()) WriteAndRunUpdateScript();
 #else
   // PENDING: the update step runs here once services/ defines WriteAndRunUpdateScript.
 #endif

@@ -15,13 +15,14 @@ class NativeWindowService;
 
 struct BridgeContext {
   BridgeContext();
-  ~BridgeContext();  // destroys the file stream service; held-back calls are discarded unsent
+  ~BridgeContext();  // destroys both services; held-back calls are discarded unsent
   BridgeContext(const BridgeContext&) = delete;
   BridgeContext& operator=(const BridgeContext&) = delete;
 
   CFlashWnd1* site = nullptr;                      // set by the container once attached
   std::unique_ptr<FileStreamService> fileStreams;  // made on the first "File..." call
-  NativeWindowService* nativeWindows = nullptr;    // made on the first "NativeWindow..." call
+  // Made on the first "NativeWindow..." call; owns the movie's native windows, which go with it.
+  std::unique_ptr<NativeWindowService> nativeWindows;
   HostCallback hostCallback = nullptr;
   void* hostUserData = nullptr;
   // Calls into the movie held back until it is ready: the function name, then its arguments.

@@ -12,6 +12,9 @@
 #include "bridge/call_flash.h"
 #include "bridge/invoke_xml.h"
 #include "filestream/file_stream_service.h"
+#include "nativewindow/native_window_service.h"
+#include "services/browser_cache.h"
+#include "services/restart.h"
 
 namespace {
 
@@ -36,9 +39,30 @@ bool ServeFileStream(BridgeContext& context, const std::u16string& name, Argumen
   return false;
 }
 
+bool ServeNativeWindow(BridgeContext& context, const std::u16string& name, Arguments& arguments,
+                       std::u16string& answer) {
+  if (!context.nativeWindows) context.nativeWindows = std::make_unique<NativeWindowService>(context);
+  answer = context.nativeWindows->dispatch(name, arguments);
+  return false;
+}
+
+// "true" only when the main module was replaced: a failure is never reported as success.
+bool CopyFromBrowserBuffer(BridgeContext&, const std::u16string&, Arguments& arguments, std::u16string& answer) {
+  if (arguments.size() == 2 && CopyCacheEntryToMainModule(arguments[0], arguments[1])) answer = u"true";
+  return false;
+}
+
 bool AdapterAddress(BridgeContext&, const std::u16string&, Arguments&, std::u16string& answer) {
   answer = FirstAdapterAddress();
   return false;
+}
+
+bool Restart(BridgeContext&, const std::u16string&, Arguments&, std::u16string&) { RestartSelf(); }
+
+bool RemoveFromBrowserCache(BridgeContext&, const std::u16string&, Arguments& arguments, std::u16string&) {
+  if (arguments.empty()) return true;
+  for (const std::u16string& url : SplitCacheUrlList(arguments[0])) RemoveCacheEntry(url);
+  return true;
 }
 
 bool CreateComplete(BridgeContext& context, const std::u16string&, Arguments&, std::u16string&) {
@@ -46,10 +70,20 @@ bool CreateComplete(BridgeContext& context, const std::u16string&, Arguments&, s
   return true;
 }
 
+bool CacheFileExists(BridgeContext&, const std::u16string&, Arguments& arguments, std::u16string& answer) {
+  answer = !arguments.empty() && IsCacheEntryPresent(arguments[0]) ? u"true" : u"false";
+  return false;
+}
+
 constexpr Row kRows[] = {
     {Test::BeginsWith, u"File", ServeFileStream},
+    {Test::BeginsWith, u"NativeWindow", ServeNativeWindow},
+    {Test::Equals, u"CopyFileFromBrowserBuffer", CopyFromBrowserBuffer},
     {Test::Equals, u"GetAdapterInfo", AdapterAddress},
+    {Test::Equals, u"Restart", Restart},
+    {Test::Equals, u"removeFileFromBrowserCache", RemoveFromBrowserCache},
     {Test::Equals, u"createComplete", CreateComplete},
+    {Test::Equals, u"isExistsCacheFile", CacheFileExists},
 };
 
 bool Matches(const Row& row, std::u16string_view name) {
