@@ -10,11 +10,13 @@
 #include "platform/win32/files.h"
 #include "platform/win32/files_internal.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/user.h"
 
 using namespace nubo::win32;
 
 DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
-  if (hModule) {
+  // The program is the only module: NULL and the process's own instance both name it.
+  if (hModule && hModule != GetModuleHandleW(nullptr)) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;
   }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/win32/user.h"
+
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -110,6 +112,10 @@ TEST(ModuleFileName, IsTheRunningExecutableInWindowsForm) {
   SetLastError(kMarker);
   ExpectFailure(GetModuleFileNameW(reinterpret_cast<HMODULE>(0x1234), buffer, MAX_PATH), 0u,
                 ERROR_MOD_NOT_FOUND);
+  // The process's own instance names the program too.
+  WCHAR own[MAX_PATH];
+  DWORD ownLength = GetModuleFileNameW(GetModuleHandleW(nullptr), own, MAX_PATH);
+  EXPECT_EQ(std::u16string(own, ownLength), path);
 }
 
 TEST_F(TempFiles, CurrentDirectoryIsSetAndReadInWindowsForm) {
