@@ -39,9 +39,10 @@ String HexText(const std::vector<uint8_t>& bytes) {
   return text;
 }
 
-// FNV-1a over bytes, to check that two programs decoded the same thing.
-inline uint64_t Checksum(const uint8_t* data, size_t size, uint64_t hash = 0xCBF29CE484222325ull) {
-  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 0x100000001B3ull;
+// 32-bit FNV-1a over bytes (cheap to repeat in JavaScript), to check that two programs decoded the
+// same thing.
+inline uint32_t Checksum(const uint8_t* data, size_t size, uint32_t hash = 2166136261u) {
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
   return hash;
 }
 
