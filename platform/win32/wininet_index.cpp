@@ -5,11 +5,16 @@
 // Every write is one BEGIN IMMEDIATE transaction: it takes the write lock before it reads, so no
 // two writers decide on the same stale view. URLs are stored as blobs of UTF-16LE code units, so
 // a match is exact to the code unit (case and all) and no conversion can merge two URLs. SQL text
-// is fixed; input only ever reaches it as bound parameters.
+// is fixed; input only ever reaches it as bound parameters. Switching a new database to WAL and
+// making its table can answer SQLITE_BUSY at once, without the busy handler, when two processes
+// do it together; an exclusive lock on a file beside the index makes that first step one at a time.
 #include "platform/win32/wininet_index.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -21,6 +26,28 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
 constexpr char kIndexFileName[] = "index.sqlite3";
+constexpr char kOpenLockFileName[] = "index.sqlite3-open-lock";
+
+// Held while a connection sets the journal mode and makes sure of the schema.
+class OpenLock {
+ public:
+  explicit OpenLock(const std::string& folder) {
+    std::string path = folder + "/" + kOpenLockFileName;
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0) {
+      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~OpenLock() {
+    if (fd_ >= 0) close(fd_);  // closing drops the lock
+  }
+  OpenLock(const OpenLock&) = delete;
+  OpenLock& operator=(const OpenLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 struct SqliteRow {
   int rc;
@@ -204,6 +231,7 @@ std::unique_ptr<Index> Index::Open(const std::string& folder, bool create) {
   }
   std::unique_ptr<Index> index(new Index(db));
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  OpenLock openLock(folder);
   rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     Fail(rc);
