@@ -1,0 +1,123 @@
+// A test of the services gets a folder of its own that holds everything they touch: the URL cache,
+// the drive folders (so C:\app\ is a folder of the test), the temporary folder and the current
+// directory. The process-wide paths name C:\app\ and are put back afterwards, like the layer's
+// faults.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/process_state.h"
+#include "platform/win32/fault.h"
+#include "platform/win32/files.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/wininet.h"
+
+namespace services_test {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadHost(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteHost(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A shell script that the layer can start as a program.
+inline void WriteProgram(const fs::path& path, const std::string& body) {
+  WriteHost(path, "#!/bin/sh\n" + body);
+  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+}
+
+// The names in a host folder, sorted; none when it does not exist.
+inline std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& item : fs::directory_iterator(folder, ec)) names.push_back(item.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ServicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "nubo-services-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    fs::create_directories(root / "tmp");
+    fs::create_directories(root / "cwd");
+    setenv("NUBO_URLCACHE_DIR", (root / "cache").c_str(), 1);
+    setenv("NUBO_DRIVE_ROOT", (root / "drives").c_str(), 1);
+    setenv("TMPDIR", (root / "tmp").c_str(), 1);
+    WCHAR current[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, current);
+    savedCurrentDirectory = current;
+    ASSERT_TRUE(SetCurrentDirectoryW(nubo::win32::WindowsPathFromHost((root / "cwd").string()).c_str()));
+    saved = {exePath, appDir, updateDir, updatePending, restartAfterUpdate};
+    exePath = u"C:\\app\\nubocontainer.exe";
+    appDir = u"C:\\app\\";
+    updateDir = u"C:\\app\\update\\";
+    updatePending = false;
+    restartAfterUpdate = false;
+    nubo::win32::fault::Reset();
+  }
+
+  void TearDown() override {
+    nubo::win32::fault::Reset();
+    exePath = saved.exePath;
+    appDir = saved.appDir;
+    updateDir = saved.updateDir;
+    updatePending = saved.updatePending;
+    restartAfterUpdate = saved.restartAfterUpdate;
+    SetCurrentDirectoryW(savedCurrentDirectory.c_str());
+    unsetenv("NUBO_URLCACHE_DIR");
+    unsetenv("NUBO_DRIVE_ROOT");
+    unsetenv("TMPDIR");
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  // The host folder of a path on drive C: ("app\\update" is C:\app\update).
+  fs::path OnC(const std::string& relative) const {
+    std::string path = relative;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return root / "drives" / "c" / path;
+  }
+
+  static ::testing::AssertionResult Cache(const std::u16string& url, const std::string& bytes) {
+    if (nubo::win32::AddUrlCacheEntryFromBytes(url, bytes.data(), bytes.size())) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "could not add a cache entry: error " << GetLastError();
+  }
+
+  static std::vector<std::u16string> CachedUrls() {
+    std::vector<nubo::win32::UrlCacheListing> entries;
+    std::vector<std::u16string> urls;
+    if (!nubo::win32::ListUrlCacheEntries(&entries)) return {u"<listing failed>"};
+    for (const auto& entry : entries) urls.push_back(entry.url);
+    return urls;
+  }
+
+  fs::path root;
+
+ private:
+  struct Saved {
+    std::u16string exePath, appDir, updateDir;
+    bool updatePending = false, restartAfterUpdate = false;
+  } saved;
+  std::u16string savedCurrentDirectory;
+};
+
+}  // namespace services_test

@@ -1,0 +1,108 @@
+// The update step end to end: the program writes the script and ends; the stand-in script host,
+// a process of its own, then puts the new files and folders in place and deletes the script.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "platform/win32/process.h"
+#include "services/update_script.h"
+#include "tests/services/services_fixture.h"
+
+namespace {
+
+using namespace services_test;
+
+bool WaitFor(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+class UpdateRun : public ServicesTest {
+ protected:
+  void SetUp() override {
+    ServicesTest::SetUp();
+    const char* bin = std::getenv("NUBO_BIN_DIR");
+    ASSERT_NE(bin, nullptr) << "the tests run with NUBO_BIN_DIR set";
+    const fs::path host = fs::path(bin) / "nubo-wscript";
+    ASSERT_TRUE(fs::exists(host)) << host;
+    setenv("NUBO_SCRIPT_HOST", host.c_str(), 1);
+    setenv("NUBO_SCRIPT_SLEEP_SCALE", "0", 1);
+
+    // The installed program next to its update.
+    WriteHost(OnC("app/a.dll"), "old a");
+    WriteHost(OnC("app/keep.txt"), "untouched");
+    WriteHost(OnC("app/res/old.txt"), "old resource");
+    WriteHost(OnC("app/update/a.dll"), "new a");
+    WriteHost(OnC("app/update/b.dll"), "new b");
+    WriteHost(OnC("app/update/res/new.txt"), "new resource");
+    WriteHost(OnC("app/update/res/deep/more.txt"), "deeper");
+    WriteHost(OnC("app/update/.svn/entries"), "skipped");
+  }
+  void TearDown() override {
+    unsetenv("NUBO_SCRIPT_HOST");
+    unsetenv("NUBO_SCRIPT_SLEEP_SCALE");
+    ServicesTest::TearDown();
+  }
+
+  // The update step of a program that then ends, run in a child process of this test.
+  void ExitWithUpdate() {
+    EXPECT_EXIT(
+        {
+          if (UpdateIsPending()) WriteAndRunUpdateScript();
+          ExitProcess(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+
+  bool ScriptGone() const { return Names(root / "tmp").empty(); }
+
+  void ExpectUpdated() const {
+    EXPECT_EQ(ReadHost(OnC("app/a.dll")), "new a");
+    EXPECT_EQ(ReadHost(OnC("app/b.dll")), "new b");
+    EXPECT_EQ(ReadHost(OnC("app/keep.txt")), "untouched");
+    EXPECT_EQ(Names(OnC("app/res")), (std::vector<std::string>{"deep", "new.txt"})) << "the old folder was replaced";
+    EXPECT_EQ(ReadHost(OnC("app/res/deep/more.txt")), "deeper") << "a folder moves whole";
+    EXPECT_EQ(Names(OnC("app/update")), std::vector<std::string>{".svn"}) << "emptied but for the dot entry";
+    EXPECT_FALSE(fs::exists(OnC("app/.svn")));
+  }
+};
+
+TEST_F(UpdateRun, TheScriptHostPutsTheUpdateInPlaceAfterTheProgramEnded) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  ExitWithUpdate();
+  ASSERT_TRUE(WaitFor([&] { return ScriptGone() && ReadHost(OnC("app/a.dll")) == "new a"; }))
+      << "the script did not run to its end";
+  ASSERT_TRUE(WaitFor([&] { return Names(OnC("app/update")).size() == 1; }));
+  ExpectUpdated();
+}
+
+TEST_F(UpdateRun, WithRestartAfterUpdateTheProgramIsStartedAgain) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  // The restarted program reports the a.dll it finds.
+  WriteProgram(OnC("app/nubocontainer.exe"),
+               "cat \"" + OnC("app/a.dll").string() + "\" > \"" + (root / "restarted").string() + "\"\n");
+  restartAfterUpdate = true;
+  ExitWithUpdate();
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(root / "restarted") && ScriptGone(); }));
+  EXPECT_TRUE(WaitFor([&] { return ReadHost(root / "restarted") == "new a"; }))
+      << "the program started again on its new files";
+  ExpectUpdated();
+}
+
+TEST_F(UpdateRun, WithNothingToUpdateTheTemporaryFolderIsNotTouched) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  fs::remove_all(OnC("app/update"));
+  WriteHost(OnC("app/update/.svn/entries"), "skipped");
+  ExitWithUpdate();
+  EXPECT_TRUE(Names(root / "tmp").empty());
+  EXPECT_EQ(ReadHost(OnC("app/a.dll")), "old a");
+}
+
+}  // namespace
