@@ -1,8 +1,6 @@
 // Replacement model: the bytes go to a fresh temporary file in the destination's folder (the same
-// volume, so the moves below are renames). When it is whole, the old file is renamed aside to a
-// second temporary name, the new file is renamed into its place, and the old one is deleted. If
-// the second rename fails the old file is renamed back. So at every failure the destination holds
-// the old bytes or, once the new file is in place, the new bytes; never a mixture.
+// volume), and only when it is whole does one replacing rename put it in place. So the destination
+// always holds the old bytes or the new ones, never a mixture and never nothing.
 #include "services/module_replacement.h"
 
 #include "platform/win32/files.h"
@@ -39,20 +37,7 @@ bool WriteWhole(const std::u16string& path, const BYTE* bytes, DWORD size) {
 }
 
 bool PutInPlace(const std::u16string& fresh, const std::u16string& destination) {
-  const DWORD attributes = GetFileAttributesW(destination.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return MoveFileW(fresh.c_str(), destination.c_str());
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
-
-  std::u16string aside;
-  if (!ClaimTemporaryName(FolderOf(destination), u"nbo", &aside)) return false;
-  DeleteFileW(aside.c_str());
-  if (!MoveFileW(destination.c_str(), aside.c_str())) return false;
-  if (!MoveFileW(fresh.c_str(), destination.c_str())) {
-    MoveFileW(aside.c_str(), destination.c_str());
-    return false;
-  }
-  DeleteFileW(aside.c_str());
-  return true;
+  return MoveFileExW(fresh.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
 
 }  // namespace

@@ -205,6 +205,50 @@ BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
   return FALSE;
 }
 
+BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
+  if ((dwFlags & MOVEFILE_REPLACE_EXISTING) == 0) return MoveFileW(lpExistingFileName, lpNewFileName);
+  fault::Hit hit = fault::Check(fault::Call::MoveFile);
+  if (hit.fire) {
+    SetLastError(hit.error);
+    return FALSE;
+  }
+  auto from = HostPathFromWindows(lpExistingFileName);
+  if (!from) return FALSE;
+  auto to = HostPathFromWindows(lpNewFileName);
+  if (!to) return FALSE;
+
+  // Replacing is one rename: the new name holds the old file or the new one, never neither.
+  ShareLock lock = LockShareTable();
+  struct stat st;
+  if (lstat(from->c_str(), &st) != 0) {
+    SetLastErrorForPath(errno, *from);
+    return FALSE;
+  }
+  if (S_ISDIR(st.st_mode)) return MoveFileW(lpExistingFileName, lpNewFileName);
+  if (!ShareAllowsDelete(lock, IdOf(st))) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  struct stat existing;
+  if (lstat(to->c_str(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    if (!ShareAllowsDelete(lock, IdOf(existing))) {
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return FALSE;
+    }
+  }
+  if (rename(from->c_str(), to->c_str()) == 0) return TRUE;
+  if (errno == EXDEV) {
+    SetLastError(ERROR_NOT_SAME_DEVICE);
+  } else {
+    SetLastErrorForPath(errno, errno == ENOENT ? *to : *from);
+  }
+  return FALSE;
+}
+
 BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
   auto from = HostPathFromWindows(lpExistingFileName);
   if (!from) return FALSE;

@@ -99,6 +99,9 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName);
 BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);
 // Replaces nothing (ERROR_ALREADY_EXISTS); a file moves to another volume by copy and delete.
 BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName);
+#define MOVEFILE_REPLACE_EXISTING 0x00000001u
+// Only MOVEFILE_REPLACE_EXISTING is offered; without it this is MoveFileW.
+BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
 BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
 DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName);
 

@@ -104,6 +104,34 @@ TEST_F(FileSystem, MoveFileRenamesFilesAndFoldersButReplacesNothing) {
                 ERROR_PATH_NOT_FOUND);
 }
 
+TEST_F(FileSystem, MoveFileExReplacesAFileInOneStepUnlessItIsHeld) {
+  WriteHostFile(Host("new"), "NEW");
+  WriteHostFile(Host("old"), "OLD");
+  std::filesystem::create_directories(Host("folder"));
+  EXPECT_TRUE(MoveFileExW(Win(u"new").c_str(), Win(u"old").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(ReadHostFile(Host("old")), "NEW");
+  EXPECT_FALSE(std::filesystem::exists(Host("new")));
+
+  // A destination open without delete sharing stays as it is, as on the platform.
+  WriteHostFile(Host("next"), "NEXT");
+  HANDLE held = CreateFileW(Win(u"old").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  SetLastError(kMarker);
+  ExpectFailure(MoveFileExW(Win(u"next").c_str(), Win(u"old").c_str(), MOVEFILE_REPLACE_EXISTING),
+                FALSE, ERROR_SHARING_VIOLATION);
+  CloseHandle(held);
+  EXPECT_EQ(ReadHostFile(Host("old")), "NEW");
+  SetLastError(kMarker);
+  ExpectFailure(MoveFileExW(Win(u"next").c_str(), Win(u"folder").c_str(), MOVEFILE_REPLACE_EXISTING),
+                FALSE, ERROR_ACCESS_DENIED);
+  // Without the flag it is MoveFileW: nothing is replaced.
+  SetLastError(kMarker);
+  ExpectFailure(MoveFileExW(Win(u"next").c_str(), Win(u"old").c_str(), 0), FALSE,
+                ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(ReadHostFile(Host("next")), "NEXT");
+}
+
 TEST_F(FileSystem, ArmedMoveFileFailsAndMovesNothing) {
   WriteHostFile(Host("a"), "A");
   fault::Arm(fault::Call::MoveFile, 1, fault::Effect::Fail, ERROR_ACCESS_DENIED);

@@ -177,8 +177,7 @@ TEST_F(BrowserCache, AFailingStepLeavesTheOldModuleWhole) {
       {"the entry cannot be read", Call::ReadUrlCacheEntryStream, 1, Effect::Fail, ERROR_NOT_ENOUGH_MEMORY, false},
       {"the entry reads short", Call::ReadUrlCacheEntryStream, 1, Effect::Short, 0, false},
       {"the directory cannot be made", Call::CreateDirectory, 1, Effect::Fail, ERROR_ACCESS_DENIED, false},
-      {"the old module cannot be moved aside", Call::MoveFile, 1, Effect::Fail, ERROR_SHARING_VIOLATION, false},
-      {"the new module cannot be moved in", Call::MoveFile, 2, Effect::Fail, ERROR_ACCESS_DENIED, false},
+      {"the new module cannot replace the old one", Call::MoveFile, 1, Effect::Fail, ERROR_SHARING_VIOLATION, false},
       {"a short write goes on with the rest", Call::WriteFile, 1, Effect::Short, 0, true},
   };
   ASSERT_TRUE(Cache(kUrl, kNewModule));
