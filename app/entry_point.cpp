@@ -27,12 +27,18 @@ std::u16string LoadStringResource(HINSTANCE instance, UINT id) {
   return buffer;
 }
 
-// Created once and kept to process exit; nothing reads it.
+// Created at start-up and kept to process exit; nothing reads it. It is held here so that it stays
+// reachable (kept, not lost); only a later start-up in the same process, as tests make, lets the
+// earlier one go.
+IDirectDraw4* startupDirectDraw = nullptr;
+
 void InitializeDirectDraw() {
   IDirectDraw4* directDraw = nullptr;
   HRESULT hr = CoCreateInstance(CLSID_DirectDraw, nullptr, CLSCTX_ALL, IID_IDirectDraw4,
                                 reinterpret_cast<void**>(&directDraw));
   if (SUCCEEDED(hr) && directDraw != nullptr) directDraw->Initialize(nullptr);
+  if (startupDirectDraw) startupDirectDraw->Release();
+  startupDirectDraw = SUCCEEDED(hr) ? directDraw : nullptr;
 }
 
 void EnumerateDisplays() {

@@ -45,7 +45,7 @@ struct Options {
   std::string dir = ".";
   size_t bytes = 256 * bench::kMiB;
   size_t chunk = 64 * bench::kKiB;
-  size_t window = 4;
+  size_t window = 8;
   size_t count = 2000;
 };
 

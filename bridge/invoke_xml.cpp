@@ -6,11 +6,13 @@
 //               stop at the character just before "</arguments>" or when a delimiter runs out.
 // Element names are never looked at, so every argument is a string. What the scanner cuts out is
 // reference-decoded, and what BuildInvokeXml puts in is escaped, as the player does on its side.
-// Every scan is one forward pass, so the whole parse is linear in the request.
+// Every scan is one forward pass, so the whole parse is linear in the request; the search for
+// "</arguments>" runs along with the passes instead of over the whole text first.
 #include "bridge/invoke_xml.h"
 
 #include <cstddef>
 
+#include "bridge/text_scan.h"
 #include "bridge/xml_text.h"
 
 namespace {
@@ -18,30 +20,78 @@ namespace {
 constexpr size_t kNone = static_cast<size_t>(-1);
 
 size_t FindChar(const std::u16string& text, char16_t c, size_t from) {
-  const char16_t* data = text.data();
-  const size_t n = text.size();
-  for (size_t i = from; i < n; ++i) {
-    if (data[i] == c) return i;
-  }
-  return kNone;
+  if (from >= text.size()) return kNone;
+  const char16_t* end = text.data() + text.size();
+  const char16_t* found = bridge_scan::FindUnit(text.data() + from, end, c);
+  return found == end ? kNone : static_cast<size_t>(found - text.data());
 }
 
 size_t FindText(const std::u16string& text, const std::u16string_view word, size_t from) {
-  const size_t n = text.size();
-  const size_t m = word.size();
-  if (m > n) return kNone;
-  for (size_t i = FindChar(text, word[0], from); i != kNone && i + m <= n; i = FindChar(text, word[0], i + 1)) {
-    if (std::u16string_view(text.data() + i, m) == word) return i;
-  }
-  return kNone;
+  if (from >= text.size()) return kNone;
+  const char16_t* end = text.data() + text.size();
+  const char16_t* found = bridge_scan::FindWord(text.data() + from, end, word.data(), word.size());
+  return found == end ? kNone : static_cast<size_t>(found - text.data());
 }
 
-std::u16string Decoded(const std::u16string& text, size_t begin, size_t end) {
+// text[begin, end) with its references decoded. Without a '&' in it, nearly every argument, the
+// text is copied once as it stands.
+std::u16string Decoded(const std::u16string& text, size_t begin, size_t end, bool mayHoldReference) {
+  const char16_t* first = text.data() + begin;
+  const char16_t* last = text.data() + end;
+  if (!mayHoldReference) return std::u16string(first, last);
   std::u16string out;
   out.reserve(end - begin);
-  AppendXmlDecoded(out, text.data() + begin, text.data() + end);
+  AppendXmlDecoded(out, first, last);
   return out;
 }
+
+bool HoldsAmpersand(const std::u16string& text, size_t begin, size_t end) {
+  const char16_t* last = text.data() + end;
+  return bridge_scan::FindUnit(text.data() + begin, last, u'&') != last;
+}
+
+// The first '<' at or after from (the end of an argument's text), in one pass that also tells
+// whether the text before it holds a '&'.
+size_t FindArgumentEnd(const std::u16string& text, size_t from, bool* ampersand) {
+  *ampersand = false;
+  if (from >= text.size()) return kNone;
+  const char16_t* end = text.data() + text.size();
+  const char16_t* p = bridge_scan::FindEitherUnit(text.data() + from, end, u'<', u'&');
+  if (p != end && *p == u'&') {
+    *ampersand = true;
+    p = bridge_scan::FindUnit(p + 1, end, u'<');
+  }
+  return p == end ? kNone : static_cast<size_t>(p - text.data());
+}
+
+// Whether "</arguments>" begins at or before a position, found lazily: the scan asks for each
+// stretch it has passed, and what lies between an argument's '>' and '<' holds no '<', so no
+// "</arguments>" begins there and that stretch is never searched. Together the searches cover the
+// text once, up to where the scan stops.
+class ArgumentsEnd {
+ public:
+  explicit ArgumentsEnd(const std::u16string& text) : text_(text) {}
+
+  // Searches every place up to and including last that is not searched yet.
+  void SearchTo(size_t last) {
+    if (found_ || last < clear_ || clear_ >= text_.size()) return;
+    const size_t stop = last + kWord.size() < text_.size() ? last + kWord.size() : text_.size();
+    const char16_t* end = text_.data() + stop;
+    found_ = bridge_scan::FindWord(text_.data() + clear_, end, kWord.data(), kWord.size()) != end;
+    clear_ = last + 1;
+  }
+  // The places before `position` hold no '<'.
+  void SkipTo(size_t position) {
+    if (position > clear_) clear_ = position;
+  }
+  bool found() const { return found_; }
+
+ private:
+  static constexpr std::u16string_view kWord = u"</arguments>";
+  const std::u16string& text_;
+  size_t clear_ = 0;  // no "</arguments>" begins before this place
+  bool found_ = false;
+};
 
 }  // namespace
 
@@ -50,7 +100,7 @@ std::u16string ParseInvokeName(const std::u16string& request) {
   if (q1 == kNone) return std::u16string();
   size_t q2 = FindChar(request, u'"', q1 + 1);
   if (q2 == kNone || q2 <= q1 + 1) return std::u16string();
-  return Decoded(request, q1 + 1, q2);
+  return Decoded(request, q1 + 1, q2, HoldsAmpersand(request, q1 + 1, q2));
 }
 
 void ParseInvokeArguments(const std::u16string& request, std::vector<std::u16string>& arguments) {
@@ -58,17 +108,27 @@ void ParseInvokeArguments(const std::u16string& request, std::vector<std::u16str
   if (a == kNone) return;
   size_t b = FindChar(request, u'>', a + 1);
   if (b == kNone) return;
-  size_t z = FindText(request, u"</arguments>", 0);
-  // The limit is the character before "</arguments>"; at position 0 nothing lies before it.
-  const bool limited = z != kNone;
-  while (!limited || (z > 0 && b < z - 1)) {
+  // The passes go on while no "</arguments>" begins at or before b + 1, that is while b is before
+  // the character just before the first "</arguments>" (a text without one sets no limit).
+  ArgumentsEnd limit(request);
+  limit.SearchTo(b + 1);
+  bool first = true;
+  while (!limit.found()) {
     size_t d = FindChar(request, u'>', b + 1);
     if (d == kNone) return;
-    size_t e = FindChar(request, u'<', d + 1);
+    limit.SearchTo(d);
+    bool ampersand = false;
+    size_t e = FindArgumentEnd(request, d + 1, &ampersand);
     if (e == kNone) return;
-    arguments.push_back(Decoded(request, d + 1, e));
+    limit.SkipTo(e);
+    if (first) {
+      arguments.reserve(arguments.size() + 4);  // most calls carry a few arguments: one allocation
+      first = false;
+    }
+    arguments.push_back(Decoded(request, d + 1, e, ampersand));
     b = FindChar(request, u'>', e + 1);
     if (b == kNone) return;
+    limit.SearchTo(b + 1);
   }
 }
 

@@ -4,13 +4,12 @@
 
 #include <cstdint>
 
+#include "bridge/text_scan.h"
+
 
 namespace {
 
-const char16_t* FindAmpersand(const char16_t* p, const char16_t* end) {
-  while (p != end && *p != u'&') ++p;
-  return p;
-}
+const char16_t* FindAmpersand(const char16_t* p, const char16_t* end) { return bridge_scan::FindUnit(p, end, u'&'); }
 
 bool IsXmlChar(uint32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||

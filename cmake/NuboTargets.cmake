@@ -34,7 +34,8 @@ function(nubo_test_folder prefix)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
     nubo_warnings(${name})
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
+    # Labelled with the executable's name, so a run can pick whole areas (ctest -L).
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${name}
       ENVIRONMENT "NUBO_BIN_DIR=${NUBO_BIN_DIR};NUBO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endforeach()
 endfunction()

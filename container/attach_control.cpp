@@ -6,6 +6,11 @@
 using ShockwaveFlashObjects::IID_IShockwaveFlash;
 using ShockwaveFlashObjects::IShockwaveFlash;
 
+// The window keeps the site as its OLE-site part: the control's window goes on getting messages
+// while the site is being torn down (closing the control destroys it), when the object is no
+// longer a CFlashWnd1 and only the base's HandleMessage may be reached.
+using SiteBase = COleContainerWnd<IShockwaveFlash>;
+
 bool AttachControl(HWND hostWindow, CFlashWnd1& site) {
   site.hostWindow = hostWindow;
 
@@ -46,7 +51,7 @@ bool AttachControl(HWND hostWindow, CFlashWnd1& site) {
   if (site.controlWindow) {
     site.previousWindowProc = reinterpret_cast<WNDPROC>(
         SetWindowLongW(site.controlWindow, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&ContainerWindowProc)));
-    SetWindowLongW(site.controlWindow, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&site));
+    SetWindowLongW(site.controlWindow, GWL_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<SiteBase*>(&site)));
   }
 
   return site.OnActivated();
@@ -57,7 +62,7 @@ LRESULT CALLBACK ContainerWindowProc(HWND window, UINT message, WPARAM wParam, L
     const CREATESTRUCTW* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
     SetWindowLongW(window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(create ? create->lpCreateParams : nullptr));
   }
-  CFlashWnd1* site = reinterpret_cast<CFlashWnd1*>(GetWindowLongW(window, GWL_USERDATA));
+  SiteBase* site = reinterpret_cast<SiteBase*>(GetWindowLongW(window, GWL_USERDATA));
   if (!site) return DefWindowProcW(window, message, wParam, lParam);
   return site->HandleMessage(window, message, wParam, lParam);
 }

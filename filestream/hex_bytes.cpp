@@ -1,6 +1,13 @@
+// On x86-64, decoding runs 32 characters (16 bytes) per step in 16-byte vectors: the characters
+// are narrowed to bytes with saturation (every character from 256 up becomes 255, which is worth 0
+// like every character it stands for), each byte's value is found by the rule of the header, and
+// each pair of values is folded into one byte. The rest of the text, and every text on other
+// machines, goes one pair at a time through a table of the characters below 128.
 #include "filestream/hex_bytes.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -16,6 +23,55 @@ constexpr std::array<BYTE, 128> kDigit = MakeDigitTable();
 
 inline unsigned DigitValue(char16_t c) { return c < 128 ? kDigit[c] : 0; }
 
+#if defined(__SSE2__)
+typedef short Shorts __attribute__((vector_size(16)));
+typedef unsigned short UShorts __attribute__((vector_size(16)));
+typedef char Chars __attribute__((vector_size(16)));
+typedef unsigned char UChars __attribute__((vector_size(16)));
+
+inline Shorts Load(const char16_t* p) {
+  Shorts units;
+  std::memcpy(&units, p, sizeof units);
+  return units;
+}
+
+// Sixteen characters as bytes; those from 256 up (and, read as signed, from 0x8000 up) saturate.
+inline UChars Narrow(const char16_t* p) {
+  return reinterpret_cast<UChars>(__builtin_ia32_packuswb128(Load(p), Load(p + 8)));
+}
+
+// All ones where value < limit (unsigned), else zero.
+inline UChars Below(UChars value, unsigned char limit) { return reinterpret_cast<UChars>(value < limit); }
+
+// The value of sixteen characters: a digit is worth its code minus 48, a letter of either case its
+// place in the alphabet plus 10, anything else 0. Setting bit 5 makes a capital small and turns no
+// other character into a small letter.
+inline UChars Values(UChars c) {
+  const UChars digit = c - 48;
+  const UChars letter = (c | 0x20) - 97;
+  return (Below(digit, 10) & digit) | (Below(letter, 26) & (letter + 10));
+}
+
+// Eight bytes from sixteen values: in each 16-bit lane the first value is the low byte
+// (little-endian), so the byte is first * 16 + second, kept to 8 bits.
+inline Shorts Fold(UChars values) {
+  const UShorts lanes = reinterpret_cast<UShorts>(values);
+  return reinterpret_cast<Shorts>(((lanes << 4) + (lanes >> 8)) & 0xFF);
+}
+
+size_t DecodeBlocks(const char16_t* text, size_t pairs, BYTE* out) {
+  size_t done = 0;
+  for (; pairs - done >= 16; done += 16) {
+    const char16_t* p = text + 2 * done;
+    const Chars bytes = __builtin_ia32_packuswb128(Fold(Values(Narrow(p))), Fold(Values(Narrow(p + 16))));
+    std::memcpy(out + done, &bytes, sizeof bytes);
+  }
+  return done;
+}
+#else
+size_t DecodeBlocks(const char16_t*, size_t, BYTE*) { return 0; }
+#endif
+
 }  // namespace
 
 std::vector<BYTE> decodeHexBytes(const std::u16string& text) {
@@ -24,7 +80,7 @@ std::vector<BYTE> decodeHexBytes(const std::u16string& text) {
   std::vector<BYTE> bytes((length + 1) / 2);
   const size_t pairs = length / 2;
   BYTE* out = bytes.data();
-  for (size_t i = 0; i < pairs; ++i) {
+  for (size_t i = DecodeBlocks(p, pairs, out); i < pairs; ++i) {
     out[i] = static_cast<BYTE>(DigitValue(p[2 * i]) * 16 + DigitValue(p[2 * i + 1]));
   }
   if (length % 2) out[pairs] = static_cast<BYTE>(DigitValue(p[length - 1]) * 16);

@@ -9,6 +9,7 @@ namespace {
 struct Slot {
   unsigned countdown = 0;  // calls left before the fault fires; 0 = not armed
   bool sticky = false;
+  bool thenFail = false;  // once fired (short), every later call fails
   Effect effect = Effect::Fail;
   DWORD error = 0;
 };
@@ -24,7 +25,7 @@ void Arm(Call call, unsigned nth, Effect effect, DWORD error) {
   std::lock_guard<std::mutex> lock(g_mutex);
   Slot& slot = g_slots[static_cast<int>(call)];
   if (slot.countdown == 0 && nth > 0) g_armed.fetch_add(1);
-  slot = Slot{nth, false, effect, error};
+  slot = Slot{nth, false, false, effect, error};
   if (nth == 0) slot.countdown = 0;
 }
 
@@ -32,7 +33,14 @@ void ArmFromNth(Call call, unsigned nth, DWORD error) {
   std::lock_guard<std::mutex> lock(g_mutex);
   Slot& slot = g_slots[static_cast<int>(call)];
   if (slot.countdown == 0) g_armed.fetch_add(1);
-  slot = Slot{nth == 0 ? 1 : nth, true, Effect::Fail, error};
+  slot = Slot{nth == 0 ? 1 : nth, true, false, Effect::Fail, error};
+}
+
+void ArmShortThenFail(Call call, unsigned nth, DWORD error) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Slot& slot = g_slots[static_cast<int>(call)];
+  if (slot.countdown == 0) g_armed.fetch_add(1);
+  slot = Slot{nth == 0 ? 1 : nth, false, true, Effect::Short, error};
 }
 
 void Reset() {
@@ -51,7 +59,9 @@ Hit Check(Call call) {
     return {};
   }
   Hit hit{true, slot.effect, slot.error};
-  if (!slot.sticky) {
+  if (slot.thenFail) {
+    slot = Slot{1, true, false, Effect::Fail, slot.error};
+  } else if (!slot.sticky) {
     slot.countdown = 0;
     g_armed.fetch_sub(1);
   }

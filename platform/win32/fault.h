@@ -31,6 +31,10 @@ void Arm(Call call, unsigned nth, Effect effect, DWORD error = ERROR_NOT_ENOUGH_
 // Every call of this kind from the nth on fails (a disk that stays full).
 void ArmFromNth(Call call, unsigned nth, DWORD error);
 
+// The nth call comes up short and every later one fails with error: a disk that fills up part-way
+// through a write.
+void ArmShortThenFail(Call call, unsigned nth, DWORD error);
+
 void Reset();
 
 // Used inside the layer at the top of each listed call: the effect to apply now, if any.

@@ -39,7 +39,10 @@ struct Host {
 class Router : public ::testing::Test {
  protected:
   void SetUp() override { host.context = &context; }
-  void TearDown() override { test_pump::PumpPending(); }
+  void TearDown() override {
+    context.fileStreams.reset();  // its worker posts its last notices before it ends
+    test_pump::PumpPending();     // so these release every action, none is left in the queue
+  }
   void InstallHost() {
     context.hostCallback = &Host::Callback;
     context.hostUserData = &host;

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "bridge/xml_text.h"
 
 namespace {
 
@@ -179,6 +182,93 @@ TEST(InvokeParse, LongHexArgumentArrivesWhole) {
   ParseInvokeArguments(BuildInvokeXml(u"FileStreamWriteBytes", Strings{u"k", hex}), arguments);
   ASSERT_EQ(arguments.size(), 2u);
   EXPECT_EQ(arguments[1], hex);
+}
+
+// The scanning rules applied one character at a time, the "</arguments>" limit searched over the
+// whole text first: what the scanner must give, however it searches.
+Strings ScanByTheRules(const std::u16string& r) {
+  const size_t none = std::u16string::npos;
+  const auto find = [&](char16_t c, size_t from) {
+    for (size_t i = from; i < r.size(); ++i) {
+      if (r[i] == c) return i;
+    }
+    return none;
+  };
+  const auto cut = [&](size_t begin, size_t end) {
+    std::u16string out;
+    AppendXmlDecoded(out, r.data() + begin, r.data() + end);
+    return out;
+  };
+  Strings arguments;
+  const size_t a = r.find(u"<arguments>");
+  if (a == none) return arguments;
+  size_t b = find(u'>', a + 1);
+  if (b == none) return arguments;
+  const size_t z = r.find(u"</arguments>");
+  while (z == none || (z > 0 && b < z - 1)) {
+    const size_t d = find(u'>', b + 1);
+    if (d == none) break;
+    const size_t e = find(u'<', d + 1);
+    if (e == none) break;
+    arguments.push_back(cut(d + 1, e));
+    b = find(u'>', e + 1);
+    if (b == none) break;
+  }
+  return arguments;
+}
+
+// Requests made of the pieces that steer the scanner, near misses of the two fixed texts, and runs
+// of plain text whose lengths fall on both sides of the blocks the scans test at once.
+std::u16string GeneratedRequest(uint32_t& seed) {
+  const auto next = [&seed](uint32_t bound) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % bound;
+  };
+  static const char16_t* const kPieces[] = {
+      u"<arguments>", u"</arguments>", u"<string>", u"</string>", u"<", u">", u"\"", u"&amp;", u"&", u"&#65;",
+      u"</argument", u"<argument", u"</", u"<a", u" ", u"\n", u"</arguments", u"<arguments",
+  };
+  std::u16string request;
+  const uint32_t pieces = next(24);
+  for (uint32_t i = 0; i < pieces; ++i) {
+    if (next(3) == 0) {
+      const uint32_t run = next(4) == 0 ? next(300) : next(40);
+      request.append(run, static_cast<char16_t>(u'a' + next(3)));
+    } else {
+      request += kPieces[next(sizeof kPieces / sizeof kPieces[0])];
+    }
+  }
+  return request;
+}
+
+TEST(InvokeParse, AgreesWithTheRulesOnGeneratedText) {
+  uint32_t seed = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    const std::u16string request = GeneratedRequest(seed);
+    Strings arguments;
+    ParseInvokeArguments(request, arguments);
+    ASSERT_EQ(arguments, ScanByTheRules(request)) << "request " << i << ": " << std::string(request.begin(), request.end());
+  }
+}
+
+TEST(InvokeParse, DelimitersAreFoundAtEveryDistance) {
+  // Arguments of every length up to past two blocks of 32, each with a '&' at every place.
+  for (size_t length = 0; length < 80; ++length) {
+    const std::u16string plain(length, u'x');
+    Strings arguments;
+    ParseInvokeArguments(WithArguments(u"<string>" + plain + u"</string><string>" + plain + u"</string>"), arguments);
+    ASSERT_EQ(arguments, (Strings{plain, plain})) << "length " << length;
+    for (size_t at = 0; at < length; ++at) {
+      std::u16string raw = plain, decoded = plain;
+      raw.replace(at, 1, u"&amp;");
+      decoded[at] = u'&';
+      arguments.clear();
+      ParseInvokeArguments(WithArguments(u"<string>" + raw + u"</string>"), arguments);
+      ASSERT_EQ(arguments, Strings{decoded}) << "length " << length << ", '&' at " << at;
+    }
+    const std::u16string name(length, u'n');
+    ASSERT_EQ(ParseInvokeName(u"<invoke name=\"" + name + u"\" x=\"y\">"), name) << "length " << length;
+  }
 }
 
 }  // namespace

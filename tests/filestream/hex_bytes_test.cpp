@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -48,6 +49,45 @@ TEST(HexBytes, LongTextGivesHalfAsManyBytes) {
     expected.push_back(static_cast<BYTE>(i % 256));
   }
   EXPECT_EQ(decodeHexBytes(text), expected);
+}
+
+// The value of one character and the bytes of a text, written straight from the rule.
+unsigned RuleValue(char16_t c) {
+  const char16_t upper = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+  if (upper >= u'0' && upper <= u'9') return upper - 48;
+  if (upper >= u'A' && upper <= u'Z') return upper - 55;
+  return 0;
+}
+
+std::vector<BYTE> RuleBytes(const std::u16string& text) {
+  std::vector<BYTE> bytes;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const unsigned second = i + 1 < text.size() ? RuleValue(text[i + 1]) : 0;
+    bytes.push_back(static_cast<BYTE>((RuleValue(text[i]) * 16 + second) % 256));
+  }
+  return bytes;
+}
+
+TEST(HexBytes, EveryCharacterDecodesByTheRuleAtEveryPlaceOfALongText) {
+  // Long texts take the many-characters-at-a-time path; each character of the 16-bit range stands
+  // at one of 80 places (past two blocks of 32 and into the one-pair-at-a-time rest), as the first
+  // and as the second character of its pair.
+  const std::u16string filler = u"0123456789abcdefABCDEF0123456789abcdefABCDEFxyzXYZ0123456789abcdefABCDEF01234567";
+  ASSERT_EQ(filler.size(), 80u);
+  for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+    std::u16string text = filler;
+    text[code % filler.size()] = static_cast<char16_t>(code);
+    ASSERT_EQ(decodeHexBytes(text), RuleBytes(text)) << "character " << code << " at " << code % filler.size();
+  }
+}
+
+TEST(HexBytes, EveryLengthAroundTheBlocks) {
+  // Lengths on both sides of 32 and 64 characters, odd ones too: the blocks and the rest meet right.
+  for (size_t length = 0; length <= 100; ++length) {
+    std::u16string text;
+    for (size_t i = 0; i < length; ++i) text.push_back(u"0123456789abcdefXYZ"[(i * 7) % 19]);
+    ASSERT_EQ(decodeHexBytes(text), RuleBytes(text)) << "length " << length;
+  }
 }
 
 }  // namespace

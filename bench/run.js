@@ -1,0 +1,210 @@
+// Runs every benchmark and prints one table.
+//
+//   node bench/run.js --build <build dir> [--reps N] [--smoke]
+//
+// The machines are shared and noisy, so the figures are taken in rounds: each round runs every
+// program once, ours and the figure it is compared with one right after the other, and every ratio
+// is taken within its round. The table gives the median, the minimum and the maximum over the
+// rounds (over every run, for the start-up). --smoke runs one round on tiny sizes, only to show the
+// programs still work: its figures mean nothing. A program that fails, or a peer that decodes other
+// bytes than ours, ends the run with status 1; a time never does.
+'use strict';
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const path = require('path');
+
+const args = process.argv.slice(2);
+const flag = (name) => args.includes(name);
+const value = (name, fallback) => {
+  const i = args.indexOf(name);
+  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
+};
+
+const smoke = flag('--smoke');
+const build = path.resolve(value('--build', path.join(__dirname, '..', 'build-bench')));
+const reps = smoke ? 1 : Math.max(5, Number(value('--reps', 5)));
+const bin = (name) => path.join(build, 'bench', name);
+const peer = (name) => path.join(__dirname, 'peers', name);
+const work = path.join(build, 'bench-work');
+fs.rmSync(work, { recursive: true, force: true });
+fs.mkdirSync(work, { recursive: true });
+
+const MiB = 1024 * 1024;
+const size = smoke
+  ? { writeBytes: 4 * MiB, count: 20, minTime: 0.001, decodeMs: 5, startupRuns: 1 }
+  : { writeBytes: 256 * MiB, count: 2000, minTime: 0.3, decodeMs: 300, startupRuns: 5 };
+
+function run(program, programArgs) {
+  try {
+    return execFileSync(program, programArgs, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'], maxBuffer: 64 * MiB });
+  } catch (error) {
+    console.error(`bench: ${path.basename(program)} ${programArgs.join(' ')} failed (${error.status ?? error.signal})`);
+    process.exit(1);
+  }
+}
+const lastJson = (text) => JSON.parse(text.trim().split('\n').pop());
+
+// The payload file the Node.js peers read: the same texts our benchmarks decode.
+const payloads = path.join(work, 'payloads.hex');
+const payloadInfo = lastJson(run(bin('nubo_bench_payloads'), ['--out', payloads]));
+
+// samples[metric] holds one value per round (a list per round for the start-up runs).
+const samples = {};
+const add = (metric, v) => (samples[metric] ??= []).push(v);
+
+function codecRound() {
+  const out = JSON.parse(run(bin('nubo_bench_codec'), [
+    '--benchmark_format=json', `--benchmark_min_time=${size.minTime}`, '--benchmark_repetitions=1',
+    '--benchmark_enable_random_interleaving=true',
+  ]));
+  for (const b of out.benchmarks) {
+    if (b.run_type && b.run_type !== 'iteration') continue;
+    if (b.error_occurred) {
+      console.error(`bench: ${b.name}: ${b.error_message}`);
+      process.exit(1);
+    }
+    add(`${b.name}:calls`, b.items_per_second);
+    add(`${b.name}:mbps`, b.bytes_per_second / 1e6);
+  }
+}
+
+function decodePeerRound() {
+  const out = lastJson(run(process.execPath, [peer('hex_decode.js'), '--payloads', payloads, '--ms', String(size.decodeMs)]));
+  if (out.checksum !== payloadInfo.checksum) {
+    console.error(`bench: Node decoded other bytes (checksum ${out.checksum}, payloads ${payloadInfo.checksum})`);
+    process.exit(1);
+  }
+  add('decode/node:mbps', out.mb_per_s);
+}
+
+let writeWindow = 0;
+function writePathRound() {
+  const bytes = String(size.writeBytes);
+  const ours = lastJson(run(bin('nubo_bench_write_path'), ['--mode', 'throughput', '--dir', work, '--bytes', bytes]));
+  const node = lastJson(run(process.execPath, [peer('write_path.js'), '--payloads', payloads, '--dir', work, '--bytes', bytes]));
+  const raw = lastJson(run(bin('nubo_bench_raw_write'), ['--dir', work, '--bytes', bytes]));
+  add('write/ours:mbps', ours.mb_per_s);
+  add('write/ours:dispatch_p50', ours.dispatch_p50_us);
+  add('write/ours:dispatch_p99', ours.dispatch_p99_us);
+  add('write/ours:rss', ours.peak_rss_mib);
+  writeWindow = ours.window;
+  add('write/node:mbps', node.mb_per_s);
+  add('write/raw:mbps', raw.mb_per_s);
+}
+
+function latencyRound() {
+  const count = String(size.count);
+  const ours = lastJson(run(bin('nubo_bench_write_path'), ['--mode', 'latency', '--dir', work, '--count', count]));
+  const bare = lastJson(run(bin('nubo_bench_handoff'), ['--count', count]));
+  add('reply/ours:p50', ours.reply_p50_us);
+  add('reply/ours:p99', ours.reply_p99_us);
+  add('reply/bare:p50', bare.p50_us);
+  add('reply/bare:p99', bare.p99_us);
+}
+
+function startupRound() {
+  const out = lastJson(run(bin('nubo_bench_startup'), [
+    '--exe', path.join(build, 'bin', 'nubocontainer'), '--movie', path.join(__dirname, 'startup_movie.js'),
+    '--dir', work, '--node', process.execPath, '--runs', String(size.startupRuns),
+  ]));
+  add('startup/ours:first', out.first_call_ms);
+  add('startup/ours:exit', out.exit_ms);
+  add('startup/node:exit', out.node_ms);
+}
+
+const rounds = [codecRound, decodePeerRound, writePathRound, latencyRound, startupRound];
+for (let r = 0; r < reps; r++) {
+  process.stderr.write(`bench: round ${r + 1} of ${reps}\n`);
+  for (const round of rounds) round();
+}
+
+// --- the table ---
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  const m = s.length >> 1;
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+};
+const flat = (metric) => samples[metric].flat();
+const stats = (xs) => ({ median: median(xs), min: Math.min(...xs), max: Math.max(...xs) });
+
+// A ratio within each round (each run, for the start-up), then its median, minimum and maximum.
+function ratio(top, bottom, f = (a, b) => a / b) {
+  const a = samples[top];
+  const b = samples[bottom];
+  const each = a.flatMap((x, i) => (Array.isArray(x) ? x.map((y, k) => f(y, b[i][k])) : [f(x, b[i])]));
+  return stats(each);
+}
+
+const num = (v) => {
+  const a = Math.abs(v);
+  if (a >= 1e6) return `${(v / 1e6).toFixed(2)}M`;
+  if (a >= 1e4) return `${(v / 1e3).toFixed(1)}k`;
+  if (a >= 100) return v.toFixed(0);
+  if (a >= 10) return v.toFixed(1);
+  return v.toFixed(2);
+};
+const fig = (s, unit) => `${num(s.median)} [${num(s.min)}..${num(s.max)}] ${unit}`;
+const times = (s) => `${s.median.toFixed(2)}x [${s.min.toFixed(2)}..${s.max.toFixed(2)}]`;
+const percent = (s) => `${(s.median * 100).toFixed(0)}% [${(s.min * 100).toFixed(0)}..${(s.max * 100).toFixed(0)}]`;
+const plus = (s) => `+${(s.median * 100).toFixed(0)}% [${(s.min * 100).toFixed(0)}..${(s.max * 100).toFixed(0)}]`;
+
+const rows = [];
+const row = (figure, ours, beside, cmp, goal, met) => rows.push([figure, ours, beside, cmp, goal, met === undefined ? '' : met ? 'yes' : 'NO']);
+const st = (metric) => stats(flat(metric));
+
+for (const kind of ['small', 'large']) {
+  const r = ratio(`parse/${kind}/ours:calls`, `parse/${kind}/pugixml:calls`);
+  const label = kind === 'small' ? 'parse, small request (3 short args)' : 'parse, large request (128 Ki hex chars)';
+  row(`${label}: calls/s`, fig(st(`parse/${kind}/ours:calls`), '/s'), `pugixml ${fig(st(`parse/${kind}/pugixml:calls`), '/s')}`,
+    times(r), '>= 4x pugixml', r.median >= 4);
+  row(`${label}: MB/s of UTF-16 text`, fig(st(`parse/${kind}/ours:mbps`), 'MB/s'), `pugixml ${fig(st(`parse/${kind}/pugixml:mbps`), 'MB/s')}`,
+    '', '', undefined);
+}
+{
+  const r = ratio('parse/small/ours:calls', 'route/small/ours:calls', (parse, route) => parse / route - 1);
+  row('route a small call to the host callback', fig(st('route/small/ours:calls'), 'calls/s'),
+    `parse alone ${fig(st('parse/small/ours:calls'), 'calls/s')}`, `router adds ${plus(r)}`, '<= +50%', r.median <= 0.5);
+}
+{
+  const r = ratio('decode/64KiB/ours:mbps', 'decode/node:mbps');
+  row('decodeHexBytes, 64 KiB payloads', fig(st('decode/64KiB/ours:mbps'), 'MB/s'), `Node Buffer.from ${fig(st('decode/node:mbps'), 'MB/s')}`,
+    times(r), '>= 1.5x Node', r.median >= 1.5);
+}
+{
+  const mib = Math.round(size.writeBytes / MiB);
+  const node = ratio('write/ours:mbps', 'write/node:mbps');
+  const raw = ratio('write/ours:mbps', 'write/raw:mbps');
+  row(`write path, ${mib} MiB in 64 KiB writes, ${writeWindow} in flight`, fig(st('write/ours:mbps'), 'MB/s'), `Node writeSync ${fig(st('write/node:mbps'), 'MB/s')}`,
+    times(node), '>= 1.0x Node', node.median >= 1.0);
+  row('', '', `raw write(2) ${fig(st('write/raw:mbps'), 'MB/s')}`, `${percent(raw)} of raw`, '>= 25% of raw', raw.median >= 0.25);
+  row('owner thread: routing one 64 KiB write, p50', fig(st('write/ours:dispatch_p50'), 'us'), '-', '', '', undefined);
+  row('owner thread: routing one 64 KiB write, p99', fig(st('write/ours:dispatch_p99'), 'us'), '-', '', '<= 100 us',
+    median(flat('write/ours:dispatch_p99')) <= 100);
+  row('peak resident memory, write path', fig(st('write/ours:rss'), 'MiB'), '-', '', '<= 100 MiB', median(flat('write/ours:rss')) <= 100);
+}
+{
+  const r = ratio('reply/ours:p50', 'reply/bare:p50');
+  row('reply latency, small write, p50', fig(st('reply/ours:p50'), 'us'), `bare hand-off ${fig(st('reply/bare:p50'), 'us')}`,
+    times(r), '<= 2x hand-off', r.median <= 2);
+  const r99 = ratio('reply/ours:p99', 'reply/bare:p99');
+  row('reply latency, small write, p99', fig(st('reply/ours:p99'), 'us'), `bare hand-off ${fig(st('reply/bare:p99'), 'us')}`,
+    times(r99), '', undefined);
+}
+{
+  const r = ratio('startup/ours:first', 'startup/node:exit');
+  row('start-up to the first call (per run)', fig(st('startup/ours:first'), 'ms'), `node -e 0 ${fig(st('startup/node:exit'), 'ms')}`,
+    times(r), '<= 1x Node', r.median <= 1);
+  const e = ratio('startup/ours:exit', 'startup/node:exit');
+  row('start-up to the exit after "Close"', fig(st('startup/ours:exit'), 'ms'), '', times(e), '', undefined);
+}
+
+const header = ['figure', 'ours: median [min..max]', 'beside it, same run', 'ratio: median [min..max]', 'goal', 'met'];
+const widths = header.map((h, i) => Math.max(h.length, ...rows.map((r) => r[i].length)));
+const line = (cells) => `| ${cells.map((c, i) => c.padEnd(widths[i])).join(' | ')} |`;
+console.log(smoke ? 'Benchmarks (smoke: one round on tiny sizes; the figures mean nothing)' :
+  `Benchmarks: ${reps} rounds (start-up: ${reps * size.startupRuns} runs), release build in ${build}`);
+console.log(line(header));
+console.log(`|${widths.map((w) => '-'.repeat(w + 2)).join('|')}|`);
+for (const r of rows) console.log(line(r));
+fs.rmSync(work, { recursive: true, force: true });

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in release mode and runs them all, printing one table:
+#   bench/run.sh [--smoke] [--reps N]
+# Expects the packages to be there; scripts/bench.sh installs them first.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${NUBO_BENCH_BUILD_DIR:-$ROOT/build-bench}
+LOG=$(mktemp)
+trap 'rm -f "$LOG"' EXIT
+if ! { cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUBO_BUILD_BENCH=ON &&
+       cmake --build "$BUILD" --target nubo_bench_all -j "$(nproc)"; } >"$LOG" 2>&1; then
+  cat "$LOG" >&2
+  echo "bench: the release build failed" >&2
+  exit 1
+fi
+rm -f "$LOG"
+trap - EXIT
+exec node "$ROOT/bench/run.js" --build "$BUILD" "$@"

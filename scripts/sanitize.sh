@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds and runs the tests under the sanitizers: ./scripts/sanitize.sh [asan|tsan|all] [soak args...]
+#   asan  every test (and the fuzz seeds, and the soak program) with AddressSanitizer,
+#         UndefinedBehaviorSanitizer and LeakSanitizer, in build-asan/ (preset "asan");
+#   tsan  the tests that use threads, and the soak program, with ThreadSanitizer, in build-tsan/
+#         (preset "tsan");
+#   all   both (the default).
+# Any report fails the run: the sanitizers stop at the first one and exit non-zero.
+set -euo pipefail
+NUBO_ROOT=$(cd "$(dirname "$0")/.." && pwd)
+source "$NUBO_ROOT/scripts/deps.sh"
+nubo_deps "${NUBO_BASE_PACKAGES[@]}" libasan8 libubsan1 libtsan2
+which=${1:-all}
+[ $# -gt 0 ] && shift
+JOBS=$(nproc)
+
+# The tests that start threads of their own or of the layer (file stream workers, owner threads,
+# thread message queues, timers, cross-thread and cross-process locks, child processes), by
+# executable name. A new threaded test area joins here.
+THREADED_TESTS=(
+  app_message_loop app_startup
+  bridge_call_flash bridge_call_router
+  container_flash_container container_whole_road
+  filestream_file_actions filestream_file_stream_service filestream_faults
+  platform_messages platform_process platform_script_movie platform_shell_execute platform_sync
+  platform_timers platform_url_cache platform_windows
+  services_faults
+)
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+
+configure() {  # configure <preset>: once, then cmake itself notices changes
+  local dir="$NUBO_ROOT/build-$1"
+  if [ ! -f "$dir/build.ninja" ]; then
+    (cd "$NUBO_ROOT" && cmake --preset "$1" >/dev/null)
+  fi
+}
+
+run_asan() {
+  echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
+  configure asan
+  cmake --build "$NUBO_ROOT/build-asan" -j "$JOBS"
+  (cd "$NUBO_ROOT/build-asan" && ctest --output-on-failure -j "$JOBS")
+  echo "== soak under AddressSanitizer"
+  "$NUBO_ROOT/build-asan/soak/nubo_soak" "$@"
+}
+
+run_tsan() {
+  echo "== ThreadSanitizer: the threaded tests"
+  configure tsan
+  local dir="$NUBO_ROOT/build-tsan" targets=() name
+  # Only the areas that exist in this tree: a folder whose tests are still to come is skipped.
+  for name in "${THREADED_TESTS[@]}"; do
+    if ninja -C "$dir" -t targets all 2>/dev/null | grep -q "^$name:"; then targets+=("$name"); fi
+  done
+  cmake --build "$dir" -j "$JOBS" --target "${targets[@]}" nubo_soak nubo-wscript nubocontainer
+  local labels
+  labels=$(IFS='|'; echo "${targets[*]}")
+  (cd "$dir" && ctest --output-on-failure -j "$JOBS" -L "^($labels)\$")
+  echo "== soak under ThreadSanitizer"
+  "$dir/soak/nubo_soak" "$@"
+}
+
+case $which in
+  asan) run_asan "$@" ;;
+  tsan) run_tsan "$@" ;;
+  all) run_asan "$@"; run_tsan "$@" ;;
+  *) echo "usage: $0 [asan|tsan|all] [soak args...]" >&2; exit 2 ;;
+esac

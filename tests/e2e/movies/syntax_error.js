@@ -1,0 +1,2 @@
+// Does not compile.
+trace("never runs";

@@ -1,0 +1,152 @@
+// Any request text through the call router with a real context: a file stream service working in
+// a temporary folder and a host callback. Each input must be answered without a crash, a leak or
+// a hang, and the next call of the same context must still be routed normally.
+//
+// The fuzzer must not reach outside its folder or end the process, so before routing, a call that
+// names a path gets a path inside the folder instead (picked by the text it had), and "Restart" is
+// not routed. Everything else goes in as the fuzzer wrote it. After each input the harness drains
+// the file work (a close of a key of its own comes back last), closes what the input left open, and
+// releases every notice, so one input leaves nothing behind for the next.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/process_state.h"
+#include "bridge/bridge_context.h"
+#include "bridge/call_router.h"
+#include "bridge/invoke_xml.h"
+#include "filestream/file_action.h"
+#include "filestream/file_stream_service.h"
+#include "platform/win32/files.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/user.h"
+#include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/fuzz_text.h"
+
+namespace {
+
+const std::u16string kSentinelKey = u"\x01harness";
+
+struct Folder {
+  std::string host;
+  std::u16string windows;  // with a trailing backslash
+  ~Folder() {
+    std::error_code ignored;
+    if (!host.empty()) std::filesystem::remove_all(host, ignored);
+  }
+};
+
+const Folder& TheFolder() {
+  static const Folder folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "nubo-fuzz-router-XXXXXX").string();
+    FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr, "no temporary folder");
+    std::filesystem::create_directories(pattern + "/cache");
+    std::filesystem::create_directories(pattern + "/app/flashModules");
+    setenv("NUBO_URLCACHE_DIR", (pattern + "/cache").c_str(), 1);
+    const std::u16string windows = nubo::win32::WindowsPathFromHost(pattern) + u"\\";
+    appDir = windows + u"app\\";
+    exePath = appDir + u"nubocontainer.exe";
+    updateDir = appDir + u"update\\";
+    return Folder{pattern, windows};  // made in place: its destructor runs once, at exit
+  }();
+  return folder;
+}
+
+// A path in the folder standing for the one the fuzzer wrote; a few names, so files get reused.
+std::u16string Confined(const std::u16string& path, const char16_t* stem) {
+  unsigned hash = 0;
+  for (char16_t unit : path) hash = hash * 31 + unit;
+  return TheFolder().windows + stem + static_cast<char16_t>(u'0' + hash % 8);
+}
+
+std::u16string Confine(const std::u16string& request) {
+  const std::u16string name = ParseInvokeName(request);
+  std::vector<std::u16string> arguments;
+  ParseInvokeArguments(request, arguments);
+  if (name == u"Restart") return BuildInvokeXml(u"NotRestart", arguments);
+  const bool filePath = name.rfind(u"File", 0) == 0;
+  const bool copyPath = name == u"CopyFileFromBrowserBuffer" || name.rfind(u"NativeWindow", 0) == 0;
+  if ((!filePath && !copyPath) || arguments.size() < 2) return request;
+  arguments[1] = Confined(arguments[1], filePath ? u"f" : u"d");
+  if (copyPath) arguments[1] += u"\\x";
+  return BuildInvokeXml(name, arguments);
+}
+
+struct Host {
+  std::vector<ExternalCall> calls;
+};
+
+bool RecordCall(void* userData, ExternalCall& call) {
+  static_cast<Host*>(userData)->calls.push_back(call);
+  call.result = u"host:" + call.name;
+  return true;
+}
+
+// Handles the calling thread's queue until done() holds; a hang is the fuzzer's time-out.
+void PumpUntil(const std::function<bool(CFileAction*)>& done) {
+  while (true) {
+    MSG msg;
+    bool finished = false;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.hwnd == nullptr && msg.message == WM_FILE_ACTION_DONE) {
+        CFileAction* action = reinterpret_cast<CFileAction*>(msg.wParam);
+        if (done && done(action)) finished = true;
+        FileStreamService::completeAction(action);
+      } else if (msg.hwnd != nullptr || msg.message != WM_FILE_WORKER_ENDED) {
+        DispatchMessageW(&msg);
+      }
+    }
+    if (finished || !done) return;
+    Sleep(0);
+  }
+}
+
+bool IsSentinel(CFileAction* action) {
+  auto* close = dynamic_cast<CFileCloseAction*>(action);
+  return close && close->key == kSentinelKey;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  TheFolder();
+  const std::u16string request = Confine(fuzz_text::Utf16(data, size));
+
+  Host host;
+  {
+    BridgeContext context;
+    context.hostCallback = &RecordCall;
+    context.hostUserData = &host;
+
+    const std::u16string answer = CallRouter::Route(request, context);
+    const std::u16string name = ParseInvokeName(request);
+    if (name.rfind(u"File", 0) == 0) {
+      FUZZ_CHECK(answer == u"true", "a file call answered %s", fuzz_text::Dump(answer).c_str());
+    }
+
+    // The next call is routed normally.
+    host.calls.clear();
+    const std::vector<std::u16string> probeArguments = {u"a<b", u"", u"&amp;"};
+    const std::u16string probeAnswer = CallRouter::Route(BuildInvokeXml(u"probe", probeArguments), context);
+    FUZZ_CHECK(host.calls.size() == 1 && host.calls[0].name == u"probe" && host.calls[0].arguments == probeArguments,
+               "the call after %s did not reach the host whole", fuzz_text::Dump(request).c_str());
+    FUZZ_CHECK(probeAnswer == u"host:probe", "the call after it answered %s", fuzz_text::Dump(probeAnswer).c_str());
+
+    if (context.fileStreams) {
+      // Actions run and reply in order: once the harness's own close is back, so is everything else.
+      CallRouter::Route(BuildInvokeXml(u"FileStreamClose", std::vector<std::u16string>{kSentinelKey}), context);
+      PumpUntil(&IsSentinel);
+      for (auto& [key, handle] : context.fileStreams->streams) {
+        if (handle && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+      }
+    }
+  }
+  PumpUntil(nullptr);  // notices of a service already gone are only released
+  return 0;
+}
