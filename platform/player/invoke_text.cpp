@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "platform/win32/utf.h"
+
 namespace nubo::player {
 namespace {
 
@@ -17,16 +19,6 @@ int HexValue(char16_t c) {
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
   if (c >= u'A' && c <= u'F') return c - u'A' + 10;
   return -1;
-}
-
-void AppendCodePoint(char32_t cp, std::u16string& out) {
-  if (cp < 0x10000) {
-    out.push_back(static_cast<char16_t>(cp));
-  } else {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  }
 }
 
 // The reference starting at text[at] ('&'), decoded into out; false when it is not well formed.
@@ -53,7 +45,7 @@ bool DecodeReference(const std::u16string& text, size_t at, std::u16string& out,
     if (cp > 0x10FFFF) return false;
   }
   if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-  AppendCodePoint(cp, out);
+  nubo::win32::AppendUtf16(cp, out);
   return true;
 }
 

@@ -2,35 +2,19 @@
 
 #include <cstdint>
 
+#include "platform/win32/utf.h"
+
 namespace nubo::player {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 }  // namespace
 
 std::string CesuFromUtf16(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char16_t unit : text) AppendUtf8(out, unit);
+  for (char16_t unit : text) nubo::win32::AppendUtf8(unit, out);
   return out;
 }
 

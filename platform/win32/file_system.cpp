@@ -148,15 +148,20 @@ BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
   return TRUE;
 }
 
-BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
+namespace {
+
+// MoveFileW and MoveFileExW: a rename on one volume; across volumes a file is copied and deleted
+// and a folder refused, as on the platform. Replacing an existing file is one rename, so the new
+// name holds the old file or the new one, never neither.
+BOOL MoveFileCommon(LPCWSTR existingName, LPCWSTR newName, bool replace) {
   fault::Hit hit = fault::Check(fault::Call::MoveFile);
   if (hit.fire) {
     SetLastError(hit.error);
     return FALSE;
   }
-  auto from = HostPathFromWindows(lpExistingFileName);
+  auto from = HostPathFromWindows(existingName);
   if (!from) return FALSE;
-  auto to = HostPathFromWindows(lpNewFileName);
+  auto to = HostPathFromWindows(newName);
   if (!to) return FALSE;
 
   ShareLock lock = LockShareTable();
@@ -165,32 +170,46 @@ BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
     SetLastErrorForPath(errno, *from);
     return FALSE;
   }
-  if (!S_ISDIR(st.st_mode) && !ShareAllowsDelete(lock, IdOf(st))) {
+  const bool folder = S_ISDIR(st.st_mode);
+  if (!folder && !ShareAllowsDelete(lock, IdOf(st))) {
     SetLastError(ERROR_SHARING_VIOLATION);
     return FALSE;
   }
   struct stat existing;
-  if (lstat(to->c_str(), &existing) == 0) {
+  const bool exists = lstat(to->c_str(), &existing) == 0;
+  if (exists && (!replace || folder)) {
     SetLastError(ERROR_ALREADY_EXISTS);
     return FALSE;
   }
-  int result = renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_NOREPLACE);
-  if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-    // A file system without the no-replace flag: the check above stands in for it.
+  if (exists && S_ISDIR(existing.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (exists && !ShareAllowsDelete(lock, IdOf(existing))) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  int result;
+  if (exists) {
     result = rename(from->c_str(), to->c_str());
+  } else {
+    result = renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      // A file system without the no-replace flag: the check above stands in for it.
+      result = rename(from->c_str(), to->c_str());
+    }
   }
   if (result == 0) return TRUE;
   if (errno != EXDEV) {
     SetLastErrorForPath(errno, errno == ENOENT ? *to : *from);
     return FALSE;
   }
-  // Another volume: files move by copy and delete, folders do not move, as on the platform.
-  if (S_ISDIR(st.st_mode)) {
+  if (folder) {
     SetLastError(ERROR_NOT_SAME_DEVICE);
     return FALSE;
   }
   lock.unlock();
-  if (!CopyHostFile(*from, *to, true)) return FALSE;
+  if (!CopyHostFile(*from, *to, !replace)) return FALSE;
   lock.lock();
   // The source may have been opened meanwhile; then the move is undone rather than doubled.
   bool allowed = ShareAllowsDelete(lock, IdOf(st));
@@ -205,48 +224,14 @@ BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
   return FALSE;
 }
 
-BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
-  if ((dwFlags & MOVEFILE_REPLACE_EXISTING) == 0) return MoveFileW(lpExistingFileName, lpNewFileName);
-  fault::Hit hit = fault::Check(fault::Call::MoveFile);
-  if (hit.fire) {
-    SetLastError(hit.error);
-    return FALSE;
-  }
-  auto from = HostPathFromWindows(lpExistingFileName);
-  if (!from) return FALSE;
-  auto to = HostPathFromWindows(lpNewFileName);
-  if (!to) return FALSE;
+}  // namespace
 
-  // Replacing is one rename: the new name holds the old file or the new one, never neither.
-  ShareLock lock = LockShareTable();
-  struct stat st;
-  if (lstat(from->c_str(), &st) != 0) {
-    SetLastErrorForPath(errno, *from);
-    return FALSE;
-  }
-  if (S_ISDIR(st.st_mode)) return MoveFileW(lpExistingFileName, lpNewFileName);
-  if (!ShareAllowsDelete(lock, IdOf(st))) {
-    SetLastError(ERROR_SHARING_VIOLATION);
-    return FALSE;
-  }
-  struct stat existing;
-  if (lstat(to->c_str(), &existing) == 0) {
-    if (S_ISDIR(existing.st_mode)) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return FALSE;
-    }
-    if (!ShareAllowsDelete(lock, IdOf(existing))) {
-      SetLastError(ERROR_SHARING_VIOLATION);
-      return FALSE;
-    }
-  }
-  if (rename(from->c_str(), to->c_str()) == 0) return TRUE;
-  if (errno == EXDEV) {
-    SetLastError(ERROR_NOT_SAME_DEVICE);
-  } else {
-    SetLastErrorForPath(errno, errno == ENOENT ? *to : *from);
-  }
-  return FALSE;
+BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
+  return MoveFileCommon(lpExistingFileName, lpNewFileName, false);
+}
+
+BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
+  return MoveFileCommon(lpExistingFileName, lpNewFileName, (dwFlags & MOVEFILE_REPLACE_EXISTING) != 0);
 }
 
 BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {

@@ -12,6 +12,11 @@ namespace nubo::win32 {
 bool Utf16FromUtf8(std::string_view in, std::u16string& out, bool strict);
 bool Utf8FromUtf16(std::u16string_view in, std::string& out, bool strict);
 
+// One code point appended in each encoding (a lone surrogate is written as it stands, which the
+// script engine's CESU-8 text needs).
+void AppendUtf8(char32_t cp, std::string& out);
+void AppendUtf16(char32_t cp, std::u16string& out);
+
 // Lenient forms.
 std::u16string Utf16FromUtf8(std::string_view in);
 std::string Utf8FromUtf16(std::u16string_view in);
