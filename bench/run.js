@@ -150,7 +150,9 @@ const percent = (s) => `${(s.median * 100).toFixed(0)}% [${(s.min * 100).toFixed
 const plus = (s) => `+${(s.median * 100).toFixed(0)}% [${(s.min * 100).toFixed(0)}..${(s.max * 100).toFixed(0)}]`;
 
 const rows = [];
-const row = (figure, ours, beside, cmp, goal, met) => rows.push([figure, ours, beside, cmp, goal, met === undefined ? '' : met ? 'yes' : 'NO']);
+// A smoke run judges no goal: its sizes are too small for any figure to mean something.
+const verdict = (met) => (met === undefined || smoke ? '' : met ? 'yes' : 'NO');
+const row = (figure, ours, beside, cmp, goal, met) => rows.push([figure, ours, beside, cmp, goal, verdict(met)]);
 const st = (metric) => stats(flat(metric));
 
 for (const kind of ['small', 'large']) {

@@ -5,7 +5,8 @@
 //
 //   throughput: `--bytes` in 64 KiB writes with `--window` requests in flight, between the open
 //               request and the close reply; also the time of each write's routing on the owner
-//               thread while the worker writes, and the process's peak resident memory.
+//               thread while the worker writes (from a fresh copy of the request text, as the
+//               site routes the text of each event), and the process's peak resident memory.
 //   latency:    `--count` small writes one at a time, each from its routing to its reply in the
 //               movie.
 //
@@ -67,20 +68,20 @@ double Percentile(std::vector<double> samples, double fraction) {
 class Driver {
  public:
   Driver(const Options& options, BridgeContext& context, std::u16string path)
-      : options_(options), context_(context) {
+      : context_(context), latency_(options.mode == "latency") {
     const std::u16string open[] = {kKey, path, u"write"};
     openRequest_ = BuildInvokeXml(u"FileStreamOpenAsync", open);
     const std::u16string close[] = {kKey};
     closeRequest_ = BuildInvokeXml(u"FileStreamClose", close);
-    const size_t payloadSize = options.mode == "latency" ? 16 : options.chunk;
-    const size_t payloads = options.mode == "latency" ? 1 : 4;
+    const size_t payloadSize = latency_ ? 16 : options.chunk;
+    const size_t payloads = latency_ ? 1 : 4;
     for (size_t i = 0; i < payloads; ++i) {
       const std::u16string write[] = {kKey, bench::HexText<std::u16string>(bench::PayloadBytes(i, payloadSize))};
       writeRequests_.push_back(BuildInvokeXml(u"FileStreamWriteBytes", write));
     }
     replyCount_ = std::to_string(payloadSize);
-    total_ = options.mode == "latency" ? options.count + kWarmUp : (options.bytes + options.chunk - 1) / options.chunk;
-    inFlight_ = options.mode == "latency" ? 1 : std::max<size_t>(1, options.window);
+    total_ = latency_ ? options.count + kWarmUp : (options.bytes + options.chunk - 1) / options.chunk;
+    inFlight_ = latency_ ? 1 : std::max<size_t>(1, options.window);
   }
 
   void Start() {
@@ -96,7 +97,7 @@ class Driver {
   void OnWritten(const Strings& args) {
     const Clock::time_point now = Clock::now();
     if (args.size() != 3 || args[0] != kKey || args[1] != u"true" || !SameDigits(args[2])) Fail("a write failed");
-    if (replied_ >= kWarmUp || options_.mode != "latency") latencies_.push_back(Micros(now - sentAt_[replied_ % kRing]));
+    if (latency_ && replied_ >= kWarmUp) latencies_.push_back(Micros(now - sentAt_[replied_ % kRing]));
     ++replied_;
     if (sent_ < total_) {
       SendWrite();
@@ -130,7 +131,9 @@ class Driver {
   }
 
   void SendWrite() {
-    const std::u16string& request = writeRequests_[sent_ % writeRequests_.size()];
+    // The site hands the router a string of its own made from the event's text, just before it
+    // routes it; so does this movie, and the routing of that fresh text is what is timed.
+    const std::u16string request = writeRequests_[sent_ % writeRequests_.size()];
     const Clock::time_point before = Clock::now();
     sentAt_[sent_ % kRing] = before;
     Send(request);
@@ -138,8 +141,8 @@ class Driver {
     ++sent_;
   }
 
-  const Options& options_;
   BridgeContext& context_;
+  const bool latency_;
   std::u16string openRequest_, closeRequest_;
   std::vector<std::u16string> writeRequests_;
   std::string replyCount_;

@@ -145,6 +145,12 @@ void FileStreamService::RunWorker() {
         // Out of memory for the decoded bytes: the action replies with what it has, a failure.
       }
       if (!PostThreadMessageW(ownerThreadId, WM_FILE_ACTION_DONE, reinterpret_cast<WPARAM>(action), 0)) {
+        // Without its reply an open's handle never reaches the stream table, so nothing could
+        // ever write through it or close it: it would only keep the file held.
+        if (auto* open = dynamic_cast<CFileOpenAction*>(action); open && open->handle != INVALID_HANDLE_VALUE) {
+          CloseHandle(open->handle);
+          open->handle = INVALID_HANDLE_VALUE;
+        }
         Locked hold(lock);
         undelivered.push_back(action);  // released with the service, without a reply
       }

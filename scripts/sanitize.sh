@@ -15,16 +15,18 @@ which=${1:-all}
 JOBS=$(nproc)
 
 # The tests that start threads of their own or of the layer (file stream workers, owner threads,
-# thread message queues, timers, cross-thread and cross-process locks, child processes), by
-# executable name. A new threaded test area joins here.
+# thread message queues, timers, cross-thread and cross-process locks), by executable name, and
+# those that run the built program, whose own file stream workers then run under the sanitizer
+# too. A new threaded test area joins here.
 THREADED_TESTS=(
-  app_message_loop app_startup
+  app_message_loop app_run app_startup
   bridge_call_flash bridge_call_router
   container_flash_container container_whole_road
+  e2e_bad_movies e2e_demo e2e_file_streams
   filestream_file_actions filestream_file_stream_service filestream_faults
   platform_messages platform_process platform_script_movie platform_shell_execute platform_sync
   platform_timers platform_url_cache platform_windows
-  services_faults
+  services_faults services_update_run
 )
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1}

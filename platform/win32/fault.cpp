@@ -9,7 +9,7 @@ namespace {
 struct Slot {
   unsigned countdown = 0;  // calls left before the fault fires; 0 = not armed
   bool sticky = false;
-  bool thenFail = false;  // once fired (short), every later call fails
+  unsigned shortsLeft = 0;  // short calls still to come before every call fails
   Effect effect = Effect::Fail;
   DWORD error = 0;
 };
@@ -25,7 +25,7 @@ void Arm(Call call, unsigned nth, Effect effect, DWORD error) {
   std::lock_guard<std::mutex> lock(g_mutex);
   Slot& slot = g_slots[static_cast<int>(call)];
   if (slot.countdown == 0 && nth > 0) g_armed.fetch_add(1);
-  slot = Slot{nth, false, false, effect, error};
+  slot = Slot{nth, false, 0, effect, error};
   if (nth == 0) slot.countdown = 0;
 }
 
@@ -33,14 +33,14 @@ void ArmFromNth(Call call, unsigned nth, DWORD error) {
   std::lock_guard<std::mutex> lock(g_mutex);
   Slot& slot = g_slots[static_cast<int>(call)];
   if (slot.countdown == 0) g_armed.fetch_add(1);
-  slot = Slot{nth == 0 ? 1 : nth, true, false, Effect::Fail, error};
+  slot = Slot{nth == 0 ? 1 : nth, true, 0, Effect::Fail, error};
 }
 
-void ArmShortThenFail(Call call, unsigned nth, DWORD error) {
+void ArmShortThenFail(Call call, unsigned nth, unsigned shortCalls, DWORD error) {
   std::lock_guard<std::mutex> lock(g_mutex);
   Slot& slot = g_slots[static_cast<int>(call)];
   if (slot.countdown == 0) g_armed.fetch_add(1);
-  slot = Slot{nth == 0 ? 1 : nth, false, true, Effect::Short, error};
+  slot = Slot{nth == 0 ? 1 : nth, false, shortCalls == 0 ? 1 : shortCalls, Effect::Short, error};
 }
 
 void Reset() {
@@ -59,8 +59,10 @@ Hit Check(Call call) {
     return {};
   }
   Hit hit{true, slot.effect, slot.error};
-  if (slot.thenFail) {
-    slot = Slot{1, true, false, Effect::Fail, slot.error};
+  if (slot.shortsLeft > 1) {
+    --slot.shortsLeft;  // the next call comes up short as well
+  } else if (slot.shortsLeft == 1) {
+    slot = Slot{1, true, 0, Effect::Fail, slot.error};
   } else if (!slot.sticky) {
     slot.countdown = 0;
     g_armed.fetch_sub(1);

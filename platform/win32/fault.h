@@ -31,9 +31,9 @@ void Arm(Call call, unsigned nth, Effect effect, DWORD error = ERROR_NOT_ENOUGH_
 // Every call of this kind from the nth on fails (a disk that stays full).
 void ArmFromNth(Call call, unsigned nth, DWORD error);
 
-// The nth call comes up short and every later one fails with error: a disk that fills up part-way
-// through a write.
-void ArmShortThenFail(Call call, unsigned nth, DWORD error);
+// From the nth call on, shortCalls calls (at least one) come up short one after another, and every
+// later one fails with error: a disk that fills up part-way through a write.
+void ArmShortThenFail(Call call, unsigned nth, unsigned shortCalls, DWORD error);
 
 void Reset();
 

@@ -40,7 +40,7 @@ class FileStreamFaults : public ::testing::Test {
   void Route(const std::u16string& name, const Strings& arguments) {
     EXPECT_EQ(CallRouter::Route(BuildInvokeXml(name, arguments), *context), u"true") << "dispatch of a file call";
   }
-  // Pumps until the movie has n replies in all, and gives the ones after the first `from`.
+  // Pumps until the movie has n replies in all, and gives the n-th.
   Strings Reply(size_t n) {
     EXPECT_TRUE(test_pump::PumpUntil([&] { return context->pendingCalls.size() >= n; }))
         << "only " << context->pendingCalls.size() << " of " << n << " replies arrived";
@@ -78,23 +78,24 @@ struct DiskCase {
   const char* what;
   std::vector<std::string> writes;  // dispatched back to back on one stream
   unsigned nth;                     // the WriteFile call at which the disk fills
-  bool shortFirst;                  // that call still writes half its bytes
+  unsigned shorts;                  // calls from there on that still write half their bytes
   std::vector<Strings> replies;     // [flag, count] of each write
   std::string inFile;               // what reached the file
 };
 
 TEST_F(FileStreamFaults, DiskFillingPartWayRepliesTheBytesThatReachedTheFile) {
   const DiskCase cases[] = {
-      {"the only call comes up short, then the disk is full", {"abcdefgh"}, 1, true, {{u"", u"4"}}, "abcd"},
-      {"a three-byte write gets one byte in", {"xyz"}, 1, true, {{u"", u"1"}}, "x"},
+      {"the only call comes up short, then the disk is full", {"abcdefgh"}, 1, 1, {{u"", u"4"}}, "abcd"},
+      {"two short calls, then the disk is full", {"abcdefgh"}, 1, 2, {{u"", u"6"}}, "abcdef"},
+      {"a three-byte write gets one byte in", {"xyz"}, 1, 1, {{u"", u"1"}}, "x"},
       {"the disk fills in the second write, the third gets nothing",
        {"12", "345678", "90"},
        2,
-       true,
+       1,
        {{u"true", u"2"}, {u"", u"3"}, {u"", u"0"}},
        "12345"},
-      {"full when the second write starts", {"abcd", "efgh"}, 2, false, {{u"true", u"4"}, {u"", u"0"}}, "abcd"},
-      {"full from the first call", {"ab"}, 1, false, {{u"", u"0"}}, ""},
+      {"full when the second write starts", {"abcd", "efgh"}, 2, 0, {{u"true", u"4"}, {u"", u"0"}}, "abcd"},
+      {"full from the first call", {"ab"}, 1, 0, {{u"", u"0"}}, ""},
   };
   int n = 0;
   for (const DiskCase& c : cases) {
@@ -102,8 +103,8 @@ TEST_F(FileStreamFaults, DiskFillingPartWayRepliesTheBytesThatReachedTheFile) {
     const std::u16string key = u"k" + std::u16string(1, u'0' + n);
     const std::string name = "disk" + std::to_string(n++);
     OpenAndWait(key, name);
-    if (c.shortFirst) {
-      nubo::win32::fault::ArmShortThenFail(Call::WriteFile, c.nth, ERROR_DISK_FULL);
+    if (c.shorts > 0) {
+      nubo::win32::fault::ArmShortThenFail(Call::WriteFile, c.nth, c.shorts, ERROR_DISK_FULL);
     } else {
       nubo::win32::fault::ArmFromNth(Call::WriteFile, c.nth, ERROR_DISK_FULL);
     }
@@ -124,9 +125,11 @@ TEST_F(FileStreamFaults, DiskFillingPartWayRepliesTheBytesThatReachedTheFile) {
 
 TEST_F(FileStreamFaults, FailedOpenRepliesEmptyAndLaterWritesToItFail) {
   const DWORD errors[] = {ERROR_ACCESS_DENIED, ERROR_DISK_FULL, ERROR_TOO_MANY_OPEN_FILES, ERROR_SHARING_VIOLATION};
+  int n = 0;
   for (const std::u16string mode : {u"write", u"append"}) {
     for (DWORD error : errors) {
       SCOPED_TRACE(testing::Message() << "error " << error);
+      const std::string later = "later" + std::to_string(n++);
       context = std::make_unique<BridgeContext>();
       nubo::win32::fault::Arm(Call::CreateFile, 1, Effect::Fail, error);
       Route(u"FileStreamOpenAsync", {u"k", folder.WindowsPath("never"), mode});
@@ -136,18 +139,15 @@ TEST_F(FileStreamFaults, FailedOpenRepliesEmptyAndLaterWritesToItFail) {
       EXPECT_FALSE(folder.Exists("never")) << "a failed open made the file";
 
       // The key can be opened again, and then it writes.
-      Route(u"FileStreamOpenAsync", {u"k", folder.WindowsPath("later"), mode});
+      Route(u"FileStreamOpenAsync", {u"k", folder.WindowsPath(later), mode});
       EXPECT_EQ(Reply(3), (Strings{u"FileStreamOpenAsync", u"k", u"true"}));
       Route(u"FileStreamWriteBytes", {u"k", u"4142"});
       Route(u"FileStreamClose", {u"k"});
       EXPECT_EQ(Reply(4), (Strings{u"FileStreamWriteBytes", u"k", u"true", u"2"}));
       EXPECT_EQ(Reply(5), (Strings{u"FileStreamClose", u"k", u"true"}));
-      context.reset();
-      test_pump::PumpPending();
-      std::remove(folder.HostPath("later").c_str());
+      EXPECT_EQ(folder.Read(later), "AB");
     }
   }
-  EXPECT_EQ(folder.Read("later"), "");
 }
 
 TEST_F(FileStreamFaults, ServiceWithoutItsWorkerOrEventAnswersTrueAndNeverReplies) {
@@ -176,14 +176,27 @@ struct LostNoticeCase {
   const char* what;
   unsigned nth;  // the first notice that cannot be posted
   bool every;    // and every later one too (the worker's last notice included)
-  size_t replies;
+  std::vector<Strings> replies;  // all the movie gets
+  std::string inFile;
 };
 
 TEST_F(FileStreamFaults, NoticesThatCannotBePostedLeakNothing) {
   const LostNoticeCase cases[] = {
-      {"the open's notice is lost", 1, false, 2},
-      {"the first write's notice is lost", 2, false, 2},
-      {"every notice is lost", 1, true, 0},
+      {"the open's notice is lost: its file must not stay held",
+       1,
+       false,
+       {{u"FileStreamWriteBytes", u"k", u"", u"0"},
+        {u"FileStreamWriteBytes", u"k", u"", u"0"},
+        {u"FileStreamClose", u"k", u"true"}},
+       ""},
+      {"the first write's notice is lost",
+       2,
+       false,
+       {{u"FileStreamOpenAsync", u"k", u"true"},
+        {u"FileStreamWriteBytes", u"k", u"true", u"1"},
+        {u"FileStreamClose", u"k", u"true"}},
+       "AB"},
+      {"every notice is lost, the worker's last one too", 1, true, {}, ""},
   };
   int n = 0;
   for (const LostNoticeCase& c : cases) {
@@ -196,16 +209,20 @@ TEST_F(FileStreamFaults, NoticesThatCannotBePostedLeakNothing) {
       nubo::win32::fault::Arm(Call::PostThreadMessage, c.nth, Effect::Fail, ERROR_NOT_ENOUGH_QUOTA);
     }
     Route(u"FileStreamOpenAsync", {u"k", folder.WindowsPath(name), u"write"});
-    if (c.nth > 1) ASSERT_EQ(Reply(1), (Strings{u"FileStreamOpenAsync", u"k", u"true"}));
+    if (c.nth > 1) {
+      ASSERT_EQ(Reply(1), c.replies[0]);
+    }
     Route(u"FileStreamWriteBytes", {u"k", u"41"});
     Route(u"FileStreamWriteBytes", {u"k", u"42"});
     Route(u"FileStreamClose", {u"k"});
-    context.reset();  // the worker runs what is queued and ends, its notices posted or not
+    if (!c.replies.empty()) Reply(c.replies.size());
+    context->fileStreams.reset();  // the worker runs what is queued and ends, its notices posted or not
     test_pump::PumpPending();
     nubo::win32::fault::Reset();
+    EXPECT_EQ(std::vector<Strings>(context->pendingCalls.begin(), context->pendingCalls.end()), c.replies);
+    EXPECT_EQ(folder.Read(name), c.inFile);
     EXPECT_TRUE(Reopenable(name)) << "an open whose reply never came still holds the file";
     EXPECT_EQ(nubo::win32::LiveHandleCount(), handlesAtStart);
-    (void)c.replies;
   }
 }
 
