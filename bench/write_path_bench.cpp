@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/message_loop.h"
@@ -126,17 +127,17 @@ class Driver {
                       [](char16_t a, char b) { return a == static_cast<unsigned char>(b); });
   }
 
-  void Send(const std::u16string& request) {
-    if (CallRouter::Route(request, context_) != u"true") Fail("the router did not answer \"true\"");
+  void Send(std::u16string request) {
+    if (CallRouter::Route(std::move(request), context_) != u"true") Fail("the router did not answer \"true\"");
   }
 
   void SendWrite() {
     // The site hands the router a string of its own made from the event's text, just before it
     // routes it; so does this movie, and the routing of that fresh text is what is timed.
-    const std::u16string request = writeRequests_[sent_ % writeRequests_.size()];
+    std::u16string request = writeRequests_[sent_ % writeRequests_.size()];
     const Clock::time_point before = Clock::now();
     sentAt_[sent_ % kRing] = before;
-    Send(request);
+    Send(std::move(request));
     dispatches_.push_back(Micros(Clock::now() - before));
     ++sent_;
   }

@@ -100,18 +100,37 @@ std::u16string CallHost(BridgeContext& context, const std::u16string& name, Argu
 
 }  // namespace
 
+namespace {
+
+std::u16string Serve(BridgeContext& context, const std::u16string& name, Arguments& arguments) {
+  for (const Row& row : kRows) {
+    if (!Matches(row, name)) continue;
+    std::u16string answer;
+    if (!row.action(context, name, arguments, answer)) return answer;
+    break;
+  }
+  return CallHost(context, name, std::move(arguments));
+}
+
+}  // namespace
+
 std::u16string CallRouter::Route(const std::u16string& request, BridgeContext& context) {
   try {
     std::u16string name = ParseInvokeName(request);
     Arguments arguments;
     ParseInvokeArguments(request, arguments);
-    for (const Row& row : kRows) {
-      if (!Matches(row, name)) continue;
-      std::u16string answer;
-      if (!row.action(context, name, arguments, answer)) return answer;
-      break;
-    }
-    return CallHost(context, name, std::move(arguments));
+    return Serve(context, name, arguments);
+  } catch (...) {
+    return std::u16string();
+  }
+}
+
+std::u16string CallRouter::Route(std::u16string&& request, BridgeContext& context) {
+  try {
+    std::u16string name = ParseInvokeName(request);
+    Arguments arguments;
+    ParseInvokeArguments(std::move(request), arguments);
+    return Serve(context, name, arguments);
   } catch (...) {
     return std::u16string();
   }

@@ -11,4 +11,6 @@ class CallRouter {
   // The answer text for one request of a FlashCall event. Never throws: any failure while
   // serving the call answers the empty text.
   static std::u16string Route(const std::u16string& request, BridgeContext& context);
+  // The same for a request the caller gives up: a long argument takes over its storage.
+  static std::u16string Route(std::u16string&& request, BridgeContext& context);
 };

@@ -7,7 +7,9 @@
 // Element names are never looked at, so every argument is a string. What the scanner cuts out is
 // reference-decoded, and what BuildInvokeXml puts in is escaped, as the player does on its side.
 // Every scan is one forward pass, so the whole parse is linear in the request; the search for
-// "</arguments>" runs along with the passes instead of over the whole text first.
+// "</arguments>" runs along with the passes instead of over the whole text first. The text of an
+// argument is found and checked for a '&' in one pass and copied once; from a request the caller
+// gives up, a long argument is not copied at all but keeps the request's storage.
 #include "bridge/invoke_xml.h"
 
 #include <cstddef>
@@ -103,7 +105,12 @@ std::u16string ParseInvokeName(const std::u16string& request) {
   return Decoded(request, q1 + 1, q2, HoldsAmpersand(request, q1 + 1, q2));
 }
 
-void ParseInvokeArguments(const std::u16string& request, std::vector<std::u16string>& arguments) {
+namespace {
+
+// The scanning rules: calls found(begin, end, ampersand) for the text of each argument in order,
+// ampersand telling whether that text holds a '&'.
+template <typename Found>
+void ScanArguments(const std::u16string& request, Found&& found) {
   size_t a = FindText(request, u"<arguments>", 0);
   if (a == kNone) return;
   size_t b = FindChar(request, u'>', a + 1);
@@ -112,7 +119,6 @@ void ParseInvokeArguments(const std::u16string& request, std::vector<std::u16str
   // the character just before the first "</arguments>" (a text without one sets no limit).
   ArgumentsEnd limit(request);
   limit.SearchTo(b + 1);
-  bool first = true;
   while (!limit.found()) {
     size_t d = FindChar(request, u'>', b + 1);
     if (d == kNone) return;
@@ -121,15 +127,53 @@ void ParseInvokeArguments(const std::u16string& request, std::vector<std::u16str
     size_t e = FindArgumentEnd(request, d + 1, &ampersand);
     if (e == kNone) return;
     limit.SkipTo(e);
-    if (first) {
-      arguments.reserve(arguments.size() + 4);  // most calls carry a few arguments: one allocation
-      first = false;
-    }
-    arguments.push_back(Decoded(request, d + 1, e, ampersand));
+    found(d + 1, e, ampersand);
     b = FindChar(request, u'>', e + 1);
     if (b == kNone) return;
     limit.SearchTo(b + 1);
   }
+}
+
+// Most calls carry a few arguments: room for them at the first one, in one allocation.
+void MakeRoom(std::vector<std::u16string>& arguments, bool& first) {
+  if (!first) return;
+  arguments.reserve(arguments.size() + 4);
+  first = false;
+}
+
+// An argument this long takes over the storage of a request given up instead of being copied.
+constexpr size_t kTakeOverLength = 4096;
+
+}  // namespace
+
+void ParseInvokeArguments(const std::u16string& request, std::vector<std::u16string>& arguments) {
+  bool first = true;
+  ScanArguments(request, [&](size_t begin, size_t end, bool ampersand) {
+    MakeRoom(arguments, first);
+    arguments.push_back(Decoded(request, begin, end, ampersand));
+  });
+}
+
+void ParseInvokeArguments(std::u16string&& request, std::vector<std::u16string>& arguments) {
+  // The other arguments are copied while the text is whole; the long one gets its place in the
+  // list and, after the scan, the request's own storage cut down to its text.
+  bool first = true;
+  size_t taken = kNone, takenBegin = 0, takenEnd = 0;
+  ScanArguments(request, [&](size_t begin, size_t end, bool ampersand) {
+    MakeRoom(arguments, first);
+    if (taken == kNone && !ampersand && end - begin >= kTakeOverLength) {
+      taken = arguments.size();
+      takenBegin = begin;
+      takenEnd = end;
+      arguments.emplace_back();
+      return;
+    }
+    arguments.push_back(Decoded(request, begin, end, ampersand));
+  });
+  if (taken == kNone) return;
+  request.resize(takenEnd);
+  request.erase(0, takenBegin);
+  arguments[taken] = std::move(request);
 }
 
 std::u16string BuildInvokeXml(const std::u16string& name, std::span<const std::u16string> arguments) {

@@ -1,5 +1,7 @@
 #include "flashhost/flash_wnd.h"
 
+#include <utility>
+
 #include "bridge/call_flash.h"
 #include "bridge/call_router.h"
 #include "bridge/xml_text.h"
@@ -88,8 +90,8 @@ HRESULT STDMETHODCALLTYPE CFlashWnd1::Invoke(DISPID dispIdMember, REFIID, LCID, 
   return S_OK;
 }
 
-void CFlashWnd1::OnFlashCall(const std::u16string& request) {
-  std::u16string answer = CallRouter::Route(request, *context);
+void CFlashWnd1::OnFlashCall(std::u16string request) {
+  std::u16string answer = CallRouter::Route(std::move(request), *context);
   // The control parses the answer as XML, so its special characters are escaped.
   std::u16string value = u"<string>";
   AppendXmlEscaped(value, answer, false);

@@ -40,8 +40,9 @@ class CFlashWnd1 : public COleContainerWnd<ShockwaveFlashObjects::IShockwaveFlas
   // The DirectDraw service only: one IDirectDraw4 object per site, made on the first request.
   HRESULT STDMETHODCALLTYPE QueryService(REFGUID guidService, REFIID riid, void** ppvObject) override;
 
-  // Runs the router for one call from the movie and gives the control its answer.
-  void OnFlashCall(const std::u16string& request);
+  // Runs the router for one call from the movie and gives the control its answer. The request is
+  // the site's own copy of the event's text, handed on to the router.
+  void OnFlashCall(std::u16string request);
 
   IDirectDraw4* directDraw = nullptr;
   bool reportRightClick;

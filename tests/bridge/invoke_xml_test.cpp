@@ -232,7 +232,8 @@ std::u16string GeneratedRequest(uint32_t& seed) {
   const uint32_t pieces = next(24);
   for (uint32_t i = 0; i < pieces; ++i) {
     if (next(3) == 0) {
-      const uint32_t run = next(4) == 0 ? next(300) : next(40);
+      // Now and then a run long enough to take over the storage of a request given up.
+      const uint32_t run = next(40) == 0 ? 4090 + next(12) : next(4) == 0 ? next(300) : next(40);
       request.append(run, static_cast<char16_t>(u'a' + next(3)));
     } else {
       request += kPieces[next(sizeof kPieces / sizeof kPieces[0])];
@@ -245,10 +246,30 @@ TEST(InvokeParse, AgreesWithTheRulesOnGeneratedText) {
   uint32_t seed = 12345;
   for (int i = 0; i < 20000; ++i) {
     const std::u16string request = GeneratedRequest(seed);
+    const Strings expected = ScanByTheRules(request);
     Strings arguments;
     ParseInvokeArguments(request, arguments);
-    ASSERT_EQ(arguments, ScanByTheRules(request)) << "request " << i << ": " << std::string(request.begin(), request.end());
+    ASSERT_EQ(arguments, expected) << "request " << i << ": " << std::string(request.begin(), request.end());
+    Strings fromGivenUp{u"kept"};
+    ParseInvokeArguments(std::u16string(request), fromGivenUp);
+    ASSERT_EQ(fromGivenUp.size(), expected.size() + 1) << "request " << i << ", given up";
+    ASSERT_EQ(Strings(fromGivenUp.begin() + 1, fromGivenUp.end()), expected) << "request " << i << ", given up";
   }
+}
+
+TEST(InvokeParse, ARequestGivenUpGivesTheSameArguments) {
+  // The first long argument without a reference takes over the request's storage; the others,
+  // before and after it, a second long one and a long one with a reference are copied.
+  const std::u16string hex(5000, u'f'), other(4096, u'e'), withReference = std::u16string(4100, u'd') + u"&amp;";
+  const std::u16string request = WithArguments(u"<string>k</string><string>" + withReference + u"</string><string>" +
+                                               hex + u"</string><string>" + other + u"</string><string></string>");
+  const Strings expected{u"k", std::u16string(4100, u'd') + u"&", hex, other, u""};
+  Strings arguments;
+  ParseInvokeArguments(std::u16string(request), arguments);
+  EXPECT_EQ(arguments, expected);
+  arguments.clear();
+  ParseInvokeArguments(request, arguments);
+  EXPECT_EQ(arguments, expected) << "the request kept by the caller";
 }
 
 TEST(InvokeParse, DelimitersAreFoundAtEveryDistance) {
