@@ -15,9 +15,7 @@
 #include "platform/win32/ddraw.h"
 #include "platform/win32/files.h"
 #include "platform/win32/user.h"
-#if NUBO_HAVE_UPDATE_SCRIPT
 #include "services/update_script.h"
-#endif
 
 namespace {
 
@@ -74,10 +72,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand) {
 
   int exitCode = RunMessageLoop(accelerators);
   CoUninitialize();
-#if NUBO_HAVE_UPDATE_SCRIPT
   if (UpdateIsPending()) WriteAndRunUpdateScript();
-#else
-  // PENDING: the update step runs here once services/ defines WriteAndRunUpdateScript.
-#endif
   return exitCode;
 }

@@ -1,6 +1,8 @@
 #include "platform/player/invoke_text.h"
 
 #include <map>
+#include <string_view>
+#include <utility>
 
 #include "platform/win32/utf.h"
 
@@ -14,6 +16,10 @@ bool IsNameChar(char16_t c) {
          c == u'-' || c == u':' || c == u'.';
 }
 
+bool IsAsciiAlnum(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
 int HexValue(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -22,16 +28,21 @@ int HexValue(char16_t c) {
 }
 
 // The reference starting at text[at] ('&'), decoded into out; false when it is not well formed.
+// Only letters, digits and '#' can stand between '&' and ';', so the scan stops at the first other
+// character: a text full of bare ampersands is read in one pass, not once per ampersand.
 bool DecodeReference(const std::u16string& text, size_t at, std::u16string& out, size_t& used) {
-  const size_t semi = text.find(u';', at + 1);
-  if (semi == std::u16string::npos) return false;
-  const std::u16string body = text.substr(at + 1, semi - at - 1);
+  size_t semi = at + 1;
+  while (semi < text.size() && (IsAsciiAlnum(text[semi]) || text[semi] == u'#')) ++semi;
+  if (semi >= text.size() || text[semi] != u';') return false;
+  const std::u16string_view body(text.data() + at + 1, semi - at - 1);
   used = semi - at + 1;
-  static const std::map<std::u16string, char16_t> kNamed = {
+  static constexpr std::pair<std::u16string_view, char16_t> kNamed[] = {
       {u"amp", u'&'}, {u"lt", u'<'}, {u"gt", u'>'}, {u"quot", u'"'}, {u"apos", u'\''}};
-  if (auto it = kNamed.find(body); it != kNamed.end()) {
-    out.push_back(it->second);
-    return true;
+  for (const auto& [name, character] : kNamed) {
+    if (body == name) {
+      out.push_back(character);
+      return true;
+    }
   }
   if (body.size() < 2 || body[0] != u'#') return false;
   const bool hex = body[1] == u'x';

@@ -183,9 +183,7 @@ HRESULT PlayerControl::LoadMovie(int layer, BSTR url) {
 
 void PlayerControl::DetachMovie() {
   if (link_) link_->Detach();
-  RetireMovie(std::move(movie_), std::move(link_));
-  movie_.reset();
-  link_.reset();
+  RetireMovie(std::move(movie_), std::move(link_));  // leaves both empty
 }
 
 void PlayerControl::OnStartMessage(WPARAM generation) {

@@ -61,11 +61,7 @@ duk_ret_t DescribeError(duk_context* ctx) {
 ScriptRuntime::ScriptRuntime(std::string source, std::string name)
     : source_(std::move(source)), name_(std::move(name)) {}
 
-ScriptRuntime::~ScriptRuntime() {
-  closed_ = true;
-  host_ = nullptr;
-  timers_.StopAll();
-}
+ScriptRuntime::~ScriptRuntime() { Close(); }
 
 std::shared_ptr<ScriptRuntime> ScriptRuntime::Create(std::string_view utf8Source, std::string name,
                                                      size_t heapBudget) {

@@ -6,9 +6,6 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
-#include <chrono>
-#include <thread>
-
 #include "bridge/call_router.h"
 #include "bridge/invoke_xml.h"
 #include "platform/win32/paths.h"
@@ -32,15 +29,8 @@ class Restart : public ServicesTest {
 
   std::u16string Windows(const fs::path& host) const { return nubo::win32::WindowsPathFromHost(host.string()); }
 
-  // What the new instance wrote once it ran (generous time-out), or none.
-  std::optional<std::string> Started() const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!fs::exists(root / "started")) {
-      if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return ReadHost(root / "started");
-  }
+  // What the new instance wrote once it ran, or none.
+  std::optional<std::string> Started() const { return ReadHostOnceMade(root / "started"); }
 };
 
 TEST_F(Restart, StartsANewInstanceAndEndsWithZero) {

@@ -9,10 +9,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/process_state.h"
@@ -34,6 +38,23 @@ inline void WriteHost(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Waits until done() holds, for work of a process the code under test started; false after a
+// generous time-out.
+inline bool WaitFor(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// The bytes of a host file once another process has made it; none when it never appears.
+inline std::optional<std::string> ReadHostOnceMade(const fs::path& path) {
+  if (!WaitFor([&] { return fs::exists(path); })) return std::nullopt;
+  return ReadHost(path);
 }
 
 // A shell script that the layer can start as a program.

@@ -2,10 +2,7 @@
 // a process of its own, then puts the new files and folders in place and deletes the script.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <functional>
-#include <thread>
 
 #include "platform/win32/process.h"
 #include "services/update_script.h"
@@ -14,15 +11,6 @@
 namespace {
 
 using namespace services_test;
-
-bool WaitFor(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
 
 class UpdateRun : public ServicesTest {
  protected:

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "platform/scripthost/vbscript.h"
 #include "platform/win32/kernel.h"
 #include "services/update_script_text.h"
@@ -177,15 +174,8 @@ class UpdateStep : public ServicesTest {
     ServicesTest::TearDown();
   }
 
-  // The script the host was started with, once it has copied it (generous time-out).
-  std::optional<std::string> CapturedScript() const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!fs::exists(root / "captured.vbs")) {
-      if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return ReadHost(root / "captured.vbs");
-  }
+  // The script the host was started with, once it has copied it.
+  std::optional<std::string> CapturedScript() const { return ReadHostOnceMade(root / "captured.vbs"); }
 };
 
 TEST_F(UpdateStep, WritesTheScriptIntoTheTemporaryFolderAndOpensIt) {
