@@ -35,6 +35,8 @@ void FillTable(const IP_ADAPTER_INFO* adapter) {
 }  // namespace
 
 void LoadAdapterTable() {
+  // The table is built afresh: a failure leaves it empty, a second load never doubles it.
+  adapterCount = 0;
   try {
     BYTE probe[1] = {0};
     ULONG size = 1;

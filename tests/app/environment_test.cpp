@@ -42,7 +42,6 @@ class AdapterTableTest : public ::testing::Test {
  protected:
   void Load(std::optional<std::vector<AdapterFacts>> adapters) {
     nubo::win32::SetAdaptersForTesting(std::move(adapters));
-    adapterCount = 0;  // the program fills it once; each case starts from an empty table
     LoadAdapterTable();
   }
   void TearDown() override {
@@ -132,6 +131,16 @@ TEST_F(AdapterTableTest, HoldsTheFirstHundredAdapters) {
   EXPECT_EQ(adapterTable[0].index, 1u);
   EXPECT_EQ(adapterTable[99].index, 100u);
   EXPECT_EQ(adapterTable[99].macText, "02-00-00-00-00-63");
+}
+
+TEST_F(AdapterTableTest, ALoadReplacesWhatAnEarlierLoadFound) {
+  // Regression: a second load appended to the first, and a failed one kept the old records.
+  Load(std::vector<AdapterFacts>{Adapter("a", kReal), Adapter("b", kZero)});
+  Load(std::vector<AdapterFacts>{Adapter("c", kZero)});
+  ASSERT_EQ(adapterCount, 1);
+  EXPECT_EQ(adapterTable[0].macText, "00-00-00-00-00-00");
+  Load(std::vector<AdapterFacts>{});
+  EXPECT_EQ(adapterCount, 0);
 }
 
 TEST_F(AdapterTableTest, MachineWithoutAdaptersLeavesTheTableEmpty) {
