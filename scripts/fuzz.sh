@@ -14,18 +14,17 @@ SECONDS_EACH=${1:-60}
 case $SECONDS_EACH in ''|*[!0-9]*) echo "usage: $0 [seconds-per-target] [target...]" >&2; exit 2 ;; esac
 
 BUILD=$NUBO_ROOT/build-fuzz
-if [ ! -f "$BUILD/build.ninja" ]; then
-  (cd "$NUBO_ROOT" && cmake --preset fuzz >/dev/null)
-fi
-cmake --build "$BUILD" -j "$(nproc)"
-
+(cd "$NUBO_ROOT" && cmake --preset fuzz >/dev/null)
 OUT=$BUILD/fuzz
 if [ $# -gt 0 ]; then targets=("$@"); else mapfile -t targets < <(grep -v '^$' "$OUT/targets.txt"); fi
+# Only the targets and what they link: the program and its tools are not needed here.
+cmake --build "$BUILD" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-# Targets run side by side, one per core, each on one process.
-JOBS=$(nproc)
+# Targets run side by side, all at once unless NUBO_FUZZ_JOBS says how many, so the whole run takes
+# about the time of one target; each is one process.
+JOBS=${NUBO_FUZZ_JOBS:-${#targets[@]}}
 failed=0
 summary=()
 run_one() {

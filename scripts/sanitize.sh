@@ -33,11 +33,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_strin
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
-configure() {  # configure <preset>: once, then cmake itself notices changes
-  local dir="$NUBO_ROOT/build-$1"
-  if [ ! -f "$dir/build.ninja" ]; then
-    (cd "$NUBO_ROOT" && cmake --preset "$1" >/dev/null)
-  fi
+configure() {  # configure <preset>: every time, so a change of the preset's flags takes effect
+  (cd "$NUBO_ROOT" && cmake --preset "$1" >/dev/null)
 }
 
 run_asan() {
@@ -52,10 +49,11 @@ run_asan() {
 run_tsan() {
   echo "== ThreadSanitizer: the threaded tests"
   configure tsan
-  local dir="$NUBO_ROOT/build-tsan" targets=() name
+  local dir="$NUBO_ROOT/build-tsan" targets=() name known
   # Only the areas that exist in this tree: a folder whose tests are still to come is skipped.
+  known=$(ninja -C "$dir" -t targets all)
   for name in "${THREADED_TESTS[@]}"; do
-    if ninja -C "$dir" -t targets all 2>/dev/null | grep -q "^$name:"; then targets+=("$name"); fi
+    if grep -q "^$name:" <<<"$known"; then targets+=("$name"); fi
   done
   cmake --build "$dir" -j "$JOBS" --target "${targets[@]}" nubo_soak nubo-wscript nubocontainer
   local labels
