@@ -88,23 +88,32 @@ bool RecordCall(void* userData, ExternalCall& call) {
   return true;
 }
 
-// Handles the calling thread's queue until done() holds; a hang is the fuzzer's time-out.
-void PumpUntil(const std::function<bool(CFileAction*)>& done) {
-  while (true) {
-    MSG msg;
-    bool finished = false;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.hwnd == nullptr && msg.message == WM_FILE_ACTION_DONE) {
-        CFileAction* action = reinterpret_cast<CFileAction*>(msg.wParam);
-        if (done && done(action)) finished = true;
-        FileStreamService::completeAction(action);
-      } else if (msg.hwnd != nullptr || msg.message != WM_FILE_WORKER_ENDED) {
-        DispatchMessageW(&msg);
-      }
-    }
-    if (finished || !done) return;
-    Sleep(0);
+// Hands one message on: a file notice to its service (telling done() about its action first),
+// everything else to its window. True when done() held for the notice.
+bool Handle(const MSG& msg, const std::function<bool(CFileAction*)>& done) {
+  if (msg.hwnd == nullptr && msg.message == WM_FILE_ACTION_DONE) {
+    CFileAction* action = reinterpret_cast<CFileAction*>(msg.wParam);
+    const bool finished = done && done(action);
+    FileStreamService::completeAction(action);
+    return finished;
   }
+  if (msg.hwnd != nullptr || msg.message != WM_FILE_WORKER_ENDED) DispatchMessageW(&msg);
+  return false;
+}
+
+// Waits on the calling thread's queue until done() holds for a notice; a hang is the fuzzer's
+// time-out.
+void PumpUntil(const std::function<bool(CFileAction*)>& done) {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (Handle(msg, done)) return;
+  }
+}
+
+// Handles what is in the queue now.
+void PumpPending() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) Handle(msg, nullptr);
 }
 
 bool IsSentinel(CFileAction* action) {
@@ -147,6 +156,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  PumpUntil(nullptr);  // notices of a service already gone are only released
+  PumpPending();  // notices of a service already gone are only released
   return 0;
 }
