@@ -46,29 +46,29 @@ class Formatter {
   size_t count_ = 0;
 };
 
-struct Spec {
+struct Conversion {
   bool left = false, zero = false, alternate = false;
   int width = 0, precision = -1;
   bool narrow = false, wide = false;
 };
 
-void PutPadded(Formatter& f, const Spec& spec, std::u16string_view prefix, std::u16string body,
+void PutPadded(Formatter& f, const Conversion& conv, std::u16string_view prefix, std::u16string body,
                bool number) {
-  if (number && spec.precision >= 0 && body.size() < static_cast<size_t>(spec.precision)) {
-    body.insert(0, static_cast<size_t>(spec.precision) - body.size(), u'0');
+  if (number && conv.precision >= 0 && body.size() < static_cast<size_t>(conv.precision)) {
+    body.insert(0, static_cast<size_t>(conv.precision) - body.size(), u'0');
   }
-  if (!number && spec.precision >= 0 && body.size() > static_cast<size_t>(spec.precision)) {
-    body.resize(static_cast<size_t>(spec.precision));
+  if (!number && conv.precision >= 0 && body.size() > static_cast<size_t>(conv.precision)) {
+    body.resize(static_cast<size_t>(conv.precision));
   }
   size_t length = prefix.size() + body.size();
-  size_t pad = spec.width > 0 && static_cast<size_t>(spec.width) > length
-                   ? static_cast<size_t>(spec.width) - length
+  size_t pad = conv.width > 0 && static_cast<size_t>(conv.width) > length
+                   ? static_cast<size_t>(conv.width) - length
                    : 0;
-  if (spec.left) {
+  if (conv.left) {
     f.Put(prefix);
     f.Put(body);
     f.Put(std::u16string(pad, u' '));
-  } else if (spec.zero && number) {
+  } else if (conv.zero && number) {
     f.Put(prefix);
     f.Put(std::u16string(pad, u'0'));
     f.Put(body);
@@ -152,28 +152,28 @@ int WINAPI wvsprintfW(LPWSTR lpOut, LPCWSTR lpFmt, va_list arglist) {
       continue;
     }
     if (!*++p) break;
-    Spec spec;
+    Conversion conv;
     for (;; ++p) {
       if (*p == u'-') {
-        spec.left = true;
+        conv.left = true;
       } else if (*p == u'0') {
-        spec.zero = true;
+        conv.zero = true;
       } else if (*p == u'#') {
-        spec.alternate = true;
+        conv.alternate = true;
       } else {
         break;
       }
     }
-    for (; *p >= u'0' && *p <= u'9'; ++p) spec.width = spec.width * 10 + (*p - u'0');
+    for (; *p >= u'0' && *p <= u'9'; ++p) conv.width = conv.width * 10 + (*p - u'0');
     if (*p == u'.') {
-      spec.precision = 0;
-      for (++p; *p >= u'0' && *p <= u'9'; ++p) spec.precision = spec.precision * 10 + (*p - u'0');
+      conv.precision = 0;
+      for (++p; *p >= u'0' && *p <= u'9'; ++p) conv.precision = conv.precision * 10 + (*p - u'0');
     }
     if (*p == u'l') {
-      spec.wide = true;
+      conv.wide = true;
       ++p;
     } else if (*p == u'h') {
-      spec.narrow = true;
+      conv.narrow = true;
       ++p;
     }
     switch (*p) {
@@ -181,32 +181,32 @@ int WINAPI wvsprintfW(LPWSTR lpOut, LPCWSTR lpFmt, va_list arglist) {
       case u'i': {
         int32_t value = va_arg(arglist, int32_t);
         uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : value;
-        PutPadded(f, spec, value < 0 ? u"-" : u"", Digits(magnitude, 10, false), true);
+        PutPadded(f, conv, value < 0 ? u"-" : u"", Digits(magnitude, 10, false), true);
         break;
       }
       case u'u':
-        PutPadded(f, spec, u"", Digits(va_arg(arglist, uint32_t), 10, false), true);
+        PutPadded(f, conv, u"", Digits(va_arg(arglist, uint32_t), 10, false), true);
         break;
       case u'x':
       case u'X': {
         bool upper = *p == u'X';
         uint32_t value = va_arg(arglist, uint32_t);
-        std::u16string_view prefix = spec.alternate && value ? (upper ? u"0X" : u"0x") : u"";
-        PutPadded(f, spec, prefix, Digits(value, 16, upper), true);
+        std::u16string_view prefix = conv.alternate && value ? (upper ? u"0X" : u"0x") : u"";
+        PutPadded(f, conv, prefix, Digits(value, 16, upper), true);
         break;
       }
       case u'c':
       case u'C': {
         int value = va_arg(arglist, int);
-        bool narrow = spec.narrow || (*p == u'C' && !spec.wide);
+        bool narrow = conv.narrow || (*p == u'C' && !conv.wide);
         char16_t c = narrow ? static_cast<char16_t>(static_cast<unsigned char>(value))
                             : static_cast<char16_t>(value);
-        PutPadded(f, spec, u"", std::u16string(1, c), false);
+        PutPadded(f, conv, u"", std::u16string(1, c), false);
         break;
       }
       case u's':
       case u'S': {
-        bool narrow = spec.narrow || (*p == u'S' && !spec.wide);
+        bool narrow = conv.narrow || (*p == u'S' && !conv.wide);
         std::u16string text;
         if (narrow) {
           const char* s = va_arg(arglist, const char*);
@@ -215,7 +215,7 @@ int WINAPI wvsprintfW(LPWSTR lpOut, LPCWSTR lpFmt, va_list arglist) {
           const WCHAR* s = va_arg(arglist, const WCHAR*);
           text = s ? std::u16string(s) : u"(null)";
         }
-        PutPadded(f, spec, u"", std::move(text), false);
+        PutPadded(f, conv, u"", std::move(text), false);
         break;
       }
       case 0:
