@@ -134,6 +134,21 @@ CFileAction* FileStreamService::TakeFront() {
   return action;
 }
 
+// A full queue is a passing state while the owner thread runs: the notice waits until the owner
+// drains it, so a busy movie loses no reply. Any other refusal (the owner thread is gone), or a
+// service being destroyed (its owner then waits for this thread and pumps nothing), drops it.
+bool FileStreamService::PostNotice(CFileAction* action) {
+  while (!PostThreadMessageW(ownerThreadId, WM_FILE_ACTION_DONE, reinterpret_cast<WPARAM>(action), 0)) {
+    if (GetLastError() != ERROR_NOT_ENOUGH_QUOTA) return false;
+    {
+      Locked hold(lock);
+      if (stopRequested) return false;
+    }
+    Sleep(1);
+  }
+  return true;
+}
+
 void FileStreamService::RunWorker() {
   while (true) {
     WaitForSingleObject(wakeEvent.get(), INFINITE);
@@ -144,7 +159,7 @@ void FileStreamService::RunWorker() {
       } catch (...) {
         // Out of memory for the decoded bytes: the action replies with what it has, a failure.
       }
-      if (!PostThreadMessageW(ownerThreadId, WM_FILE_ACTION_DONE, reinterpret_cast<WPARAM>(action), 0)) {
+      if (!PostNotice(action)) {
         // Without its reply an open's handle never reaches the stream table, so nothing could
         // ever write through it or close it: it would only keep the file held.
         if (auto* open = dynamic_cast<CFileOpenAction*>(action); open && open->handle != INVALID_HANDLE_VALUE) {

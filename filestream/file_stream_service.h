@@ -45,6 +45,7 @@ class FileStreamService {
  private:
   static unsigned __stdcall WorkerMain(void* service);
   void RunWorker();
+  bool PostNotice(CFileAction* action);
   CFileAction* TakeFront();
 
   nubo::win32::unique_handle worker;     // none when the thread did not start

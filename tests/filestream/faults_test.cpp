@@ -204,9 +204,9 @@ TEST_F(FileStreamFaults, NoticesThatCannotBePostedLeakNothing) {
     const std::string name = "lost" + std::to_string(n++);
     context = std::make_unique<BridgeContext>();
     if (c.every) {
-      nubo::win32::fault::ArmFromNth(Call::PostThreadMessage, c.nth, ERROR_NOT_ENOUGH_QUOTA);
+      nubo::win32::fault::ArmFromNth(Call::PostThreadMessage, c.nth, ERROR_INVALID_THREAD_ID);
     } else {
-      nubo::win32::fault::Arm(Call::PostThreadMessage, c.nth, Effect::Fail, ERROR_NOT_ENOUGH_QUOTA);
+      nubo::win32::fault::Arm(Call::PostThreadMessage, c.nth, Effect::Fail, ERROR_INVALID_THREAD_ID);
     }
     Route(u"FileStreamOpenAsync", {u"k", folder.WindowsPath(name), u"write"});
     if (c.nth > 1) {

@@ -305,6 +305,20 @@ TEST_F(FileStreams, NoticeThatCannotBePostedGetsNoReplyAndLaterOnesDo) {
   EXPECT_EQ(folder.Read("f"), "AB");
 }
 
+TEST_F(FileStreams, AFullOwnerQueueDelaysANoticeInsteadOfLosingIt) {
+  // Regression: a burst of writes could fill the owner's queue, and the notice refused then was
+  // dropped, so the movie never got that reply.
+  BridgeContext& movie = NewContext();
+  OpenAndWait(movie, u"k", "f", u"write");
+  nubo::win32::fault::Arm(Call::PostThreadMessage, 1, Effect::Fail, ERROR_NOT_ENOUGH_QUOTA);
+  Dispatch(movie, u"FileStreamWriteBytes", {u"k", u"41"});
+  Dispatch(movie, u"FileStreamWriteBytes", {u"k", u"42"});
+  std::vector<Strings> replies = Replies(movie, 3);
+  EXPECT_EQ(replies[1], (Strings{u"FileStreamWriteBytes", u"k", u"true", u"1"}));
+  EXPECT_EQ(replies[2], (Strings{u"FileStreamWriteBytes", u"k", u"true", u"1"}));
+  EXPECT_EQ(folder.Read("f"), "AB");
+}
+
 TEST_F(FileStreams, WithoutAWorkerCommandsAreAcceptedAndNothingRuns) {
   for (Call refused : {Call::CreateEvent, Call::BeginThread}) {
     SCOPED_TRACE(static_cast<int>(refused));
