@@ -104,26 +104,6 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* windowClass) {
   return cls->atom;
 }
 
-ATOM WINAPI RegisterClassW(const WNDCLASSW* windowClass) {
-  if (windowClass == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  WNDCLASSEXW full{};
-  full.cbSize = sizeof(full);
-  full.style = windowClass->style;
-  full.lpfnWndProc = windowClass->lpfnWndProc;
-  full.cbClsExtra = windowClass->cbClsExtra;
-  full.cbWndExtra = windowClass->cbWndExtra;
-  full.hInstance = windowClass->hInstance;
-  full.hIcon = windowClass->hIcon;
-  full.hCursor = windowClass->hCursor;
-  full.hbrBackground = windowClass->hbrBackground;
-  full.lpszMenuName = windowClass->lpszMenuName;
-  full.lpszClassName = windowClass->lpszClassName;
-  return RegisterClassExW(&full);
-}
-
 BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE) {
   Guard lock(StateLock());
   RegisterSystemClasses();

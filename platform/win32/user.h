@@ -391,19 +391,6 @@ struct WNDCLASSEXW {
   HICON hIconSm;
 };
 
-struct WNDCLASSW {
-  UINT style;
-  WNDPROC lpfnWndProc;
-  int cbClsExtra;
-  int cbWndExtra;
-  HINSTANCE hInstance;
-  HICON hIcon;
-  HCURSOR hCursor;
-  HBRUSH hbrBackground;
-  LPCWSTR lpszMenuName;
-  LPCWSTR lpszClassName;
-};
-
 // The order is the platform's: the size comes before the position.
 struct CREATESTRUCTW {
   LPVOID lpCreateParams;
@@ -439,7 +426,6 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR moduleName);
 // Class names compare without regard to letter case, as on the platform. The system classes
 // "Static", "Button" and "#32770" (dialogs) always exist.
 ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* windowClass);
-ATOM WINAPI RegisterClassW(const WNDCLASSW* windowClass);
 BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 int WINAPI GetClassNameW(HWND window, LPWSTR buffer, int bufferLength);
 
