@@ -11,11 +11,16 @@ namespace {
 // as wide as the strictest alignment so the engine's blocks stay aligned.
 constexpr size_t kHeader = alignof(std::max_align_t);
 
-struct Budget {
+// The engine's user data is the ScriptClock face, which its timeout hook reads.
+struct Budget : ScriptClock {
+  Budget(size_t bytes, std::chrono::milliseconds timeLimit, void* heapOwner)
+      : ScriptClock(timeLimit), limit(bytes), owner(heapOwner) {}
   size_t used = 0;
-  size_t limit = 0;
-  void* owner = nullptr;
+  size_t limit;
+  void* owner;
 };
+
+Budget* FromUserData(void* udata) { return static_cast<Budget*>(static_cast<ScriptClock*>(udata)); }
 
 size_t BlockSize(void* user) {
   size_t size;
@@ -24,7 +29,7 @@ size_t BlockSize(void* user) {
 }
 
 void* Allocate(void* udata, duk_size_t size) {
-  auto* budget = static_cast<Budget*>(udata);
+  Budget* budget = FromUserData(udata);
   if (size == 0) return nullptr;
   if (size > budget->limit - budget->used) return nullptr;
   auto* raw = static_cast<char*>(std::malloc(kHeader + size));
@@ -36,7 +41,7 @@ void* Allocate(void* udata, duk_size_t size) {
 
 void Free(void* udata, void* user) {
   if (!user) return;
-  auto* budget = static_cast<Budget*>(udata);
+  Budget* budget = FromUserData(udata);
   budget->used -= BlockSize(user);
   std::free(static_cast<char*>(user) - kHeader);
 }
@@ -47,7 +52,7 @@ void* Reallocate(void* udata, void* user, duk_size_t size) {
     Free(udata, user);
     return nullptr;
   }
-  auto* budget = static_cast<Budget*>(udata);
+  Budget* budget = FromUserData(udata);
   const size_t old = BlockSize(user);
   if (size > old && size - old > budget->limit - budget->used) return nullptr;
   auto* raw = static_cast<char*>(std::realloc(static_cast<char*>(user) - kHeader, kHeader + size));
@@ -66,20 +71,25 @@ void Fatal(void*, const char* message) {
 Budget* BudgetOf(duk_context* ctx) {
   duk_memory_functions functions;
   duk_get_memory_functions(ctx, &functions);
-  return static_cast<Budget*>(functions.udata);
+  return FromUserData(functions.udata);
 }
 
 }  // namespace
 
 void HeapDeleter::operator()(duk_context* ctx) const {
   Budget* budget = BudgetOf(ctx);
-  duk_destroy_heap(ctx);
+  {
+    // The movie's finalizers run now, and are held to the limit like any script.
+    ScriptTurn last(*budget);
+    duk_destroy_heap(ctx);
+  }
   delete budget;
 }
 
-HeapPtr CreateBudgetedHeap(size_t budget, void* owner) {
-  auto* state = new Budget{0, budget, owner};
-  duk_context* ctx = duk_create_heap(Allocate, Reallocate, Free, state, Fatal);
+HeapPtr CreateBudgetedHeap(size_t budget, std::chrono::milliseconds timeLimit, void* owner) {
+  auto* state = new Budget(budget, timeLimit, owner);
+  duk_context* ctx =
+      duk_create_heap(Allocate, Reallocate, Free, static_cast<ScriptClock*>(state), Fatal);
   if (!ctx) {
     delete state;
     return nullptr;
@@ -88,5 +98,7 @@ HeapPtr CreateBudgetedHeap(size_t budget, void* owner) {
 }
 
 void* HeapOwner(duk_context* ctx) { return BudgetOf(ctx)->owner; }
+
+ScriptClock& HeapClock(duk_context* ctx) { return *BudgetOf(ctx); }
 
 }  // namespace nubo::player

@@ -4,6 +4,7 @@
 // when its heap would pass the budget, instead of taking the process down with it. The engine calls
 // the fatal handler only when it cannot go on at all (an error with no protected call to catch it);
 // that handler says so on standard error and aborts.
+// The heap also carries the clock of its running script (the engine's user data is the clock).
 // Layer-internal.
 #pragma once
 
@@ -11,6 +12,8 @@
 #include <memory>
 
 #include <duktape.h>
+
+#include "platform/player/engine/script_clock.h"
 
 namespace nubo::player {
 
@@ -21,11 +24,12 @@ struct HeapDeleter {
 };
 using HeapPtr = std::unique_ptr<duk_context, HeapDeleter>;
 
-// A new heap whose allocations stop at `budget` bytes; `owner` is handed back by HeapOwner.
-// None when even the empty heap does not fit.
-HeapPtr CreateBudgetedHeap(size_t budget, void* owner);
+// A new heap whose allocations stop at `budget` bytes and whose scripts may run `timeLimit` in one
+// turn; `owner` is handed back by HeapOwner. None when even the empty heap does not fit.
+HeapPtr CreateBudgetedHeap(size_t budget, std::chrono::milliseconds timeLimit, void* owner);
 
 // The `owner` given at creation.
 void* HeapOwner(duk_context* ctx);
+ScriptClock& HeapClock(duk_context* ctx);
 
 }  // namespace nubo::player

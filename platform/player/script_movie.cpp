@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/player/script_runtime.h"
@@ -81,10 +82,24 @@ std::string BaseName(const std::string& hostPath) {
   return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
 }
 
+// NUBO_SCRIPT_TIMEOUT_MS: how long one script may run, in milliseconds (tests shorten it); a value
+// that is not a positive number leaves the default.
+std::chrono::milliseconds ScriptTimeLimitSetting() {
+  const char* setting = std::getenv("NUBO_SCRIPT_TIMEOUT_MS");
+  if (!setting || !*setting) return kDefaultScriptTimeLimit;
+  char* end = nullptr;
+  errno = 0;
+  const long long ms = std::strtoll(setting, &end, 10);
+  if (errno != 0 || *end != '\0' || ms <= 0) return kDefaultScriptTimeLimit;
+  return std::chrono::milliseconds(ms);
+}
+
 }  // namespace
 
-std::unique_ptr<Movie> MakeScriptMovie(std::string_view utf8Source, std::string name, size_t heapBudget) {
-  std::shared_ptr<ScriptRuntime> runtime = ScriptRuntime::Create(utf8Source, std::move(name), heapBudget);
+std::unique_ptr<Movie> MakeScriptMovie(std::string_view utf8Source, std::string name, size_t heapBudget,
+                                       std::chrono::milliseconds timeLimit) {
+  std::shared_ptr<ScriptRuntime> runtime =
+      ScriptRuntime::Create(utf8Source, std::move(name), heapBudget, timeLimit);
   if (!runtime) return nullptr;
   return std::make_unique<ScriptMovie>(std::move(runtime));
 }
@@ -106,7 +121,8 @@ std::unique_ptr<Movie> LoadScriptMovie(const std::u16string& path, HRESULT* refu
   }
   std::string_view source = text;
   if (source.substr(0, 3) == "\xEF\xBB\xBF") source.remove_prefix(3);
-  std::unique_ptr<Movie> movie = MakeScriptMovie(source, BaseName(*hostPath));
+  std::unique_ptr<Movie> movie =
+      MakeScriptMovie(source, BaseName(*hostPath), kDefaultHeapBudget, ScriptTimeLimitSetting());
   outcome = movie ? S_OK : E_OUTOFMEMORY;
   return movie;
 }

@@ -39,17 +39,20 @@ std::string_view BytesAt(duk_context* ctx, duk_idx_t idx) {
   return bytes ? std::string_view(bytes, length) : std::string_view();
 }
 
-// Engine step: [error] → [its text, with the line where the engine knows it].
+// Engine step: [... error] → [... its text, with the line where the engine knows it]. A safe call
+// runs in its caller's frame, so the error is the top value, not index 0: a call the shell makes
+// into the movie during the movie's own call has the outer call's arguments below it.
 duk_ret_t DescribeError(duk_context* ctx) {
+  const duk_idx_t error = duk_normalize_index(ctx, -1);
   duk_int_t line = 0;
-  if (duk_is_error(ctx, 0)) {
-    duk_get_prop_string(ctx, 0, "lineNumber");
+  if (duk_is_error(ctx, error)) {
+    duk_get_prop_string(ctx, error, "lineNumber");
     if (duk_is_number(ctx, -1)) line = duk_get_int(ctx, -1);
     duk_pop(ctx);
   }
-  ToScriptString(ctx, 0);
+  ToScriptString(ctx, error);
   // Syntax errors carry their position in the message already.
-  if (line > 0 && BytesAt(ctx, 0).find("(line ") == std::string_view::npos) {
+  if (line > 0 && BytesAt(ctx, error).find("(line ") == std::string_view::npos) {
     duk_push_sprintf(ctx, " (line %ld)", static_cast<long>(line));
     duk_concat(ctx, 2);
   }
@@ -64,10 +67,10 @@ ScriptRuntime::ScriptRuntime(std::string source, std::string name)
 ScriptRuntime::~ScriptRuntime() { Close(); }
 
 std::shared_ptr<ScriptRuntime> ScriptRuntime::Create(std::string_view utf8Source, std::string name,
-                                                     size_t heapBudget) {
+                                                     size_t heapBudget, std::chrono::milliseconds timeLimit) {
   std::shared_ptr<ScriptRuntime> runtime(
       new ScriptRuntime(CesuFromUtf16(win32::Utf16FromUtf8(utf8Source)), std::move(name)));
-  runtime->heap_ = CreateBudgetedHeap(heapBudget, runtime.get());
+  runtime->heap_ = CreateBudgetedHeap(heapBudget, timeLimit, runtime.get());
   if (!runtime->heap_) return nullptr;
   return runtime;
 }
@@ -79,6 +82,7 @@ void ScriptRuntime::Start(MovieHost& host) {
   const std::shared_ptr<ScriptRuntime> keep = shared_from_this();
   duk_context* ctx = heap_.get();
   StackScope scope(ctx);
+  ScriptTurn turn(HeapClock(ctx));
   started_ = true;
   host_ = &host;
 
@@ -110,6 +114,7 @@ bool ScriptRuntime::Invoke(const std::u16string& name, const Strings& args, std:
   const std::shared_ptr<ScriptRuntime> keep = shared_from_this();
   duk_context* ctx = heap_.get();
   StackScope scope(ctx);
+  ScriptTurn turn(HeapClock(ctx));
   SyncParameters();
 
   const std::string key = CesuFromUtf16(name);
@@ -153,6 +158,7 @@ void ScriptRuntime::OnTimer(uint32_t id) {
   const std::shared_ptr<ScriptRuntime> keep = shared_from_this();
   duk_context* ctx = heap_.get();
   StackScope scope(ctx);
+  ScriptTurn turn(HeapClock(ctx));
   SyncParameters();
 
   auto fire = [this, id](duk_context* c) -> duk_ret_t {
@@ -175,6 +181,7 @@ duk_int_t ScriptRuntime::CallExternal(duk_context* ctx, duk_idx_t argc) {
     Strings args;
     for (duk_idx_t i = 1; i < argc; ++i) args.push_back(Utf16FromCesu(BytesAt(ctx, i)));
     if (host_) {
+      HostTime shellTime(HeapClock(ctx));
       if (std::optional<std::u16string> reply = host_->CallExternal(name, args)) {
         answer = CesuFromUtf16(*reply);
         answered = true;
@@ -204,7 +211,10 @@ duk_int_t ScriptRuntime::Trace(duk_context* ctx, duk_idx_t argc) {
       if (i > 0) joined.push_back(' ');
       joined.append(BytesAt(ctx, i));
     }
-    if (host_) host_->Trace(win32::Utf8FromUtf16(Utf16FromCesu(joined)));
+    if (host_) {
+      HostTime shellTime(HeapClock(ctx));
+      host_->Trace(win32::Utf8FromUtf16(Utf16FromCesu(joined)));
+    }
   } catch (...) {
     failed = true;
   }
@@ -266,6 +276,9 @@ void ScriptRuntime::SyncParameters() {
 
 void ScriptRuntime::ReportUncaught() {
   duk_context* ctx = heap_.get();
+  // Describing the error may run movie code (its toString), on a clock of its own: the turn that
+  // failed may be out of time already.
+  ScriptTurn turn(HeapClock(ctx));
   std::string line = "movie error: ";
   auto describe = [](duk_context* c) -> duk_ret_t { return DescribeError(c); };
   if (Protected(ctx, 1, 1, describe) == DUK_EXEC_SUCCESS) {

@@ -8,13 +8,16 @@
 //   - engine steps (natives, protected-call bodies) may throw, and hold only plain values and
 //     pointers to what a C++ frame owns.
 // Entry points: Start, Invoke and the timers. Every error that escapes movie code there is reported
-// on standard error ("movie error: <message> (line N)") and the movie goes on.
+// on standard error ("movie error: <message> (line N)") and the movie goes on. Each entry is one
+// turn of the script clock: a script that runs past the time limit is aborted with
+// "RangeError: execution timeout", reported the same way.
 // The shell may destroy the movie from inside one of the movie's own calls (a FlashCall that
 // closes the window playing it). The Movie object then only closes the runtime: timers are killed
 // and the host is forgotten at once, while the heap lives until the outermost entry returns.
 // Layer-internal.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,7 +35,7 @@ class ScriptRuntime final : public TimerTarget, public std::enable_shared_from_t
  public:
   // A runtime for the movie source (UTF-8 text). None when the engine cannot make a heap.
   static std::shared_ptr<ScriptRuntime> Create(std::string_view utf8Source, std::string name,
-                                               size_t heapBudget);
+                                               size_t heapBudget, std::chrono::milliseconds timeLimit);
   ~ScriptRuntime();
 
   // The Movie's operations.
@@ -76,8 +79,10 @@ class ScriptRuntime final : public TimerTarget, public std::enable_shared_from_t
 };
 
 // A Movie playing the source (what LoadScriptMovie builds once it has the file's text); tests give
-// a small heap budget to reach the engine's out-of-memory path. None when no heap can be made.
+// a small heap budget to reach the engine's out-of-memory path, and a short time limit. None when
+// no heap can be made.
 std::unique_ptr<Movie> MakeScriptMovie(std::string_view utf8Source, std::string name,
-                                       size_t heapBudget = kDefaultHeapBudget);
+                                       size_t heapBudget = kDefaultHeapBudget,
+                                       std::chrono::milliseconds timeLimit = kDefaultScriptTimeLimit);
 
 }  // namespace nubo::player

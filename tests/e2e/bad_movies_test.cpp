@@ -145,5 +145,24 @@ TEST(ProgramBadMovies, AMovieThatMisbehavesIsAnsweredAndGoesOnToClose) {
                                       "destroyed 0,0 1920x1080"}));
 }
 
+TEST(ProgramBadMovies, AScriptThatRunsTooLongIsStoppedAndTheMovieGoesOn) {
+  AppFolder app;
+  app.UseMovie("runaway");
+  RunOptions options;
+  options.env = {{"NUBO_SCRIPT_TIMEOUT_MS", "300"}};
+
+  const RunResult run = app.Run(options);
+
+  EXPECT_TRUE(run.ExitedWith(0)) << run.err;
+  EXPECT_EQ(run.OutLines(), (std::vector<std::string>{"spinning at the top level", "after the top level",
+                                                      R"(reply f true, spinning)", "after the reply"}));
+  const std::vector<std::string> errors = Lines(run.err);
+  ASSERT_EQ(errors.size(), 2u) << run.err;
+  for (const std::string& line : errors) {
+    EXPECT_EQ(line.rfind("movie error: RangeError: execution timeout (line ", 0), 0u) << line;
+  }
+  EXPECT_TRUE(app.Exists("spin.txt"));
+}
+
 }  // namespace
 }  // namespace e2e

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "platform/player/script_runtime.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/user.h"
+#include "platform/win32/utf.h"
 
 namespace nubo::player {
 namespace {
@@ -548,6 +550,120 @@ TEST_F(ScriptMovieTest, DeepRecursionAndExhaustedMemoryAreReportedAndTheMovieGoe
     EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr(row.report));
     EXPECT_EQ(Ask(*movie, u"ping"), u"pong");
   }
+}
+
+// ---- runaway scripts ---------------------------------------------------------------------------
+
+constexpr std::chrono::milliseconds kShortLimit{100};
+
+TEST_F(ScriptMovieTest, ACallbackThatRunsTooLongIsAbortedAndTheMovieGoesOn) {
+  const std::string source = R"(
+ExternalInterface.addCallback('spin', function () { while (true) {} });
+ExternalInterface.addCallback('caught', function () { try { while (true) {} } catch (e) { trace('caught'); } });
+ExternalInterface.addCallback('retry', function () { for (;;) { try { while (true) {} } catch (e) {} } });
+ExternalInterface.addCallback('finally', function () { try { while (true) {} } finally { trace('finally'); } });
+ExternalInterface.addCallback('ping', function () { return 'pong'; });
+)";
+  std::unique_ptr<Movie> movie = MakeScriptMovie(source, "spin.js", kDefaultHeapBudget, kShortLimit);
+  ASSERT_NE(movie, nullptr);
+  movie->Start(host);
+  // No catch or finally clause of the movie runs once its time is up.
+  const struct Row {
+    std::u16string name;
+    int line;
+  } rows[] = {{u"spin", 2}, {u"caught", 3}, {u"retry", 4}, {u"finally", 5}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(win32::Utf8FromUtf16(row.name));
+    testing::internal::CaptureStderr();
+    std::u16string result = u"marker";
+    EXPECT_FALSE(movie->Invoke(row.name, {}, &result));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "movie error: RangeError: execution timeout (line " + std::to_string(row.line) + ")\n");
+    EXPECT_EQ(result, u"marker");
+    EXPECT_EQ(Ask(*movie, u"ping"), u"pong") << "the next call has a turn of its own";
+  }
+  EXPECT_THAT(host.traces, IsEmpty());
+}
+
+TEST_F(ScriptMovieTest, ARunawayTopLevelOrTimerIsAbortedAndTheNextEventRuns) {
+  const std::string source = R"(var ticks = 0;
+var id = setInterval(function () {
+  ticks++;
+  if (ticks === 1) while (true) {}
+  clearInterval(id);
+  trace('second tick');
+}, 0);
+ExternalInterface.addCallback('ping', function () { return 'pong ' + ticks; });
+trace('spinning');
+while (true) {}
+)";
+  std::unique_ptr<Movie> movie = MakeScriptMovie(source, "spin.js", kDefaultHeapBudget, kShortLimit);
+  ASSERT_NE(movie, nullptr);
+  testing::internal::CaptureStderr();
+  movie->Start(host);
+  ASSERT_TRUE(PumpUntil([&] { return Contains(host.traces, "second tick"); }));
+  // The engine places a bare top-level loop on the line before it.
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              testing::MatchesRegex("movie error: RangeError: execution timeout \\(line (9|10)\\)\n"
+                                    "movie error: RangeError: execution timeout \\(line 4\\)\n"));
+  EXPECT_THAT(host.traces, ElementsAre("spinning", "second tick"));
+  EXPECT_EQ(Ask(*movie, u"ping"), u"pong 2");
+}
+
+// Also a regression: an error in a call the shell made during the movie's own call was reported as
+// empty text.
+TEST_F(ScriptMovieTest, TimeTheShellSpendsAnsweringTheMovieIsNotTheMovies) {
+  std::unique_ptr<Movie> movie;
+  std::u16string nested;
+  host.reply = [&](const std::u16string& name, const Strings&) -> std::optional<std::u16string> {
+    if (name == u"slow") Sleep(3 * kShortLimit.count());
+    // A runaway the shell calls during the movie's call is stopped alone.
+    if (name == u"nested") nested = Ask(*movie, u"spin");
+    return u"answered";
+  };
+  testing::internal::CaptureStderr();
+  movie = MakeScriptMovie(R"(
+ExternalInterface.addCallback('spin', function () { while (true) {} });
+trace(ExternalInterface.call('slow'));
+trace('slow', 'done');
+trace(ExternalInterface.call('nested'));
+trace('nested', 'done');
+)",
+                          "host.js", kDefaultHeapBudget, kShortLimit);
+  ASSERT_NE(movie, nullptr);
+  movie->Start(host);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "movie error: RangeError: execution timeout (line 2)\n");
+  EXPECT_EQ(nested, u"<failed>");
+  EXPECT_THAT(host.traces, ElementsAre("answered", "slow done", "answered", "nested done"));
+}
+
+TEST_F(ScriptMovieTest, TheTimeLimitSettingShortensTheLimitAndIgnoresNonsense) {
+  // The movie runs for 600 ms: past the limit it is set to, well within the default one.
+  const char* const source = R"(
+var t0 = Date.now();
+while (Date.now() - t0 < 600) {}
+trace('finished');
+)";
+  const struct Row {
+    const char* setting;
+    bool finishes;
+  } rows[] = {{"100", false}, {"", true}, {"0", true}, {"-5", true}, {"100ms", true}, {"abc", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.setting);
+    ASSERT_EQ(setenv("NUBO_SCRIPT_TIMEOUT_MS", row.setting, 1), 0);
+    host.traces.clear();
+    testing::internal::CaptureStderr();
+    auto movie = Play(source);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    if (row.finishes) {
+      EXPECT_THAT(host.traces, ElementsAre("finished"));
+      EXPECT_EQ(errors, "");
+    } else {
+      EXPECT_THAT(host.traces, IsEmpty());
+      EXPECT_THAT(errors, HasSubstr("movie error: RangeError: execution timeout"));
+    }
+  }
+  unsetenv("NUBO_SCRIPT_TIMEOUT_MS");
 }
 
 TEST_F(ScriptMovieTest, ASyntaxErrorIsReportedAtStartAndTheMovieDoesNothing) {
