@@ -3,7 +3,6 @@
 // main movie's container, show, message loop; then COM down and the update step when pending.
 #include "app/entry_point.h"
 
-#include "app/adapter_table.h"
 #include "app/app_paths.h"
 #include "app/app_window.h"
 #include "app/main_container.h"
@@ -11,6 +10,7 @@
 #include "app/message_loop.h"
 #include "app/process_state.h"
 #include "app/resource_ids.h"
+#include "environment/adapter_table.h"
 #include "platform/win32/com.h"
 #include "platform/win32/ddraw.h"
 #include "platform/win32/files.h"

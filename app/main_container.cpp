@@ -1,11 +1,12 @@
 #include "app/main_container.h"
 
-#include "app/adapter_table.h"
-#include "app/ansi_text.h"
-#include "app/os_name.h"
 #include "app/window_commands.h"
+#include "environment/adapter_table.h"
+#include "environment/ansi_text.h"
+#include "environment/os_name.h"
 #include "platform/win32/text.h"
 #include "platform/win32/user.h"
+#include "router/call_router.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ std::u16string FormatText(const WCHAR* format, const std::u16string& value) {
 }  // namespace
 
 IFlashContainer* CreateMainContainer(AppWindow& record) {
-  return ConfigureMainContainer(record, CreateFlashContainer());
+  return ConfigureMainContainer(record, CreateFlashContainer(&CallRouter::Route));
 }
 
 IFlashContainer* ConfigureMainContainer(AppWindow& record, IFlashContainer* container) {

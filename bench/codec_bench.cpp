@@ -11,9 +11,9 @@
 
 #include "bench/payload.h"
 #include "bridge/bridge_context.h"
-#include "bridge/call_router.h"
 #include "bridge/invoke_xml.h"
 #include "filestream/hex_bytes.h"
+#include "router/call_router.h"
 
 namespace {
 

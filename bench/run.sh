@@ -5,10 +5,13 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${NUBO_BENCH_BUILD_DIR:-$ROOT/build-bench}
+JOBS=${NUBO_JOBS:-$(nproc)}
 LOG=$(mktemp)
 trap 'rm -f "$LOG"' EXIT
-if ! { cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUBO_BUILD_BENCH=ON &&
-       cmake --build "$BUILD" --target nubo_bench_all -j "$(nproc)"; } >"$LOG" 2>&1; then
+generator=(-G Ninja)
+[ -f "$BUILD/CMakeCache.txt" ] && generator=()
+if ! { cmake -S "$ROOT" -B "$BUILD" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DNUBO_BUILD_BENCH=ON -DNUBO_WERROR=ON &&
+       cmake --build "$BUILD" --target nubo_bench_all -j "$JOBS"; } >"$LOG" 2>&1; then
   cat "$LOG" >&2
   echo "bench: the release build failed" >&2
   exit 1

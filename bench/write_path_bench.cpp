@@ -26,13 +26,14 @@
 
 #include "app/message_loop.h"
 #include "bench/payload.h"
-#include "bridge/call_router.h"
 #include "bridge/invoke_xml.h"
 #include "container/cflash_container.h"
+#include "platform/player/player_control.h"
 #include "platform/player/test_movie.h"
 #include "platform/win32/com.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/user.h"
+#include "router/call_router.h"
 
 namespace {
 
@@ -190,11 +191,12 @@ int main(int argc, char** argv) {
   std::filesystem::remove(hostFile);
 
   if (FAILED(CoInitialize(nullptr))) Fail("no apartment");
+  nubo::player::RegisterPlayerControlClass();
   auto movie = std::make_shared<nubo::player::TestMovie>();
   nubo::player::ScopedTestMovie plugged(nubo::player::TestMovieLoader({{kMoviePath, movie}}));
   HWND parent = CreateWindowExW(0, u"Static", u"bench", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
-  std::unique_ptr<IFlashContainer> container(CreateFlashContainer());
+  std::unique_ptr<IFlashContainer> container(CreateFlashContainer(&CallRouter::Route));
   if (!parent || !container->CreateWindowed(parent, RECT{0, 0, 320, 240}, WS_CHILD | WS_VISIBLE, false)) {
     Fail("no container");
   }

@@ -7,15 +7,14 @@
 
 #include "bridge/bstr_text.h"
 #include "bridge/invoke_xml.h"
-#include "flashhost/flash_wnd.h"
 
 namespace {
 
 void SendRequest(BridgeContext& context, const Bstr& request) {
   try {
-    if (!context.site || !context.site->control) return;
+    if (!context.control) return;
     BSTR response = nullptr;
-    context.site->control->CallFunction(request.get(), &response);
+    context.control->CallFunction(request.get(), &response);
     SysFreeString(response);  // the movie's answer is not used; a refused call is dropped
   } catch (...) {
     // Anything thrown while the movie runs drops the call as well.

@@ -9,7 +9,8 @@
 
 class CFlashContainer : public IFlashContainer {
  public:
-  CFlashContainer() = default;
+  // Every site the container makes serves its movie's calls with the handler.
+  explicit CFlashContainer(RequestHandler handler) : handler(handler) {}
   ~CFlashContainer() override;
   HWND CreateWindowed(HWND parent, const RECT& rect, DWORD style, bool reportRightClick) override;
   void Move(const RECT& rect) override;
@@ -19,6 +20,7 @@ class CFlashContainer : public IFlashContainer {
   void SetFlashVars(const std::u16string& text) override;
   void SetHostCallback(void* userData, HostCallback callback) override;
 
+  RequestHandler handler;
   std::unique_ptr<CFlashWnd1> site;  // made by CreateWindowed
 };
 

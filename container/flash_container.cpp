@@ -4,12 +4,13 @@
 #include "flashhost/com_error.h"
 #include "platform/win32/user.h"
 
-IFlashContainer* CreateFlashContainer() { return new CFlashContainer(); }
+IFlashContainer* CreateFlashContainer(RequestHandler handler) { return new CFlashContainer(handler); }
 
 CFlashContainer::~CFlashContainer() = default;  // the site's teardown releases the control
 
 HWND CFlashContainer::CreateWindowed(HWND parent, const RECT& rect, DWORD style, bool reportRightClick) {
   site = std::make_unique<CFlashWnd1>(reportRightClick);
+  site->requestHandler = handler;
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
   try {
@@ -23,7 +24,7 @@ HWND CFlashContainer::CreateWindowed(HWND parent, const RECT& rect, DWORD style,
       site->hostWindow = nullptr;
       return nullptr;
     }
-    site->context->site = site.get();
+    site->context->control = site->control;
     ThrowIfFailed(site->control->put_BackgroundColor(0));
     MoveWindow(site->controlWindow, 0, 0, width, height, TRUE);
     return host;

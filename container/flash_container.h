@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bridge/external_call.h"
+#include "bridge/request_handler.h"
 #include "platform/win32/base.h"
 
 // The order of the operations is binding: it is the interface's slot order.
@@ -20,5 +21,6 @@ class IFlashContainer {
   virtual void SetHostCallback(void* userData, HostCallback callback) = 0;
 };
 
-// A new container with no site; the caller owns it and deletes it through the interface.
-IFlashContainer* CreateFlashContainer();
+// A new container with no site, whose movie's calls go to the handler (see CFlashContainer); the
+// caller owns it and deletes it through the interface.
+IFlashContainer* CreateFlashContainer(RequestHandler handler);

@@ -10,11 +10,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bridge/bridge_context.h"
 #include "platform/win32/base.h"
 #include "platform/win32/holders.h"
 #include "platform/win32/sync.h"
 
-struct BridgeContext;
 class CFileAction;
 
 // Thread messages posted to the owner thread (no target window), in the application's range.
@@ -23,17 +23,22 @@ class CFileAction;
 inline constexpr UINT WM_FILE_ACTION_DONE = 0x840E;
 inline constexpr UINT WM_FILE_WORKER_ENDED = 0x840F;
 
-class FileStreamService {
+class FileStreamService : public IContextService {
  public:
   explicit FileStreamService(BridgeContext& owner);
   // Waits for the worker, which first runs every queued action. Files still open stay open;
   // notices still on their way are released without a reply when they arrive.
-  ~FileStreamService();
+  ~FileStreamService() override;
   FileStreamService(const FileStreamService&) = delete;
   FileStreamService& operator=(const FileStreamService&) = delete;
 
+  // The service the router made for the context, or none yet.
+  static FileStreamService* Of(const BridgeContext& context) {
+    return static_cast<FileStreamService*>(context.fileStreams.get());
+  }
+
   // "true" for every name; the outcome of a command reaches the movie through its reply only.
-  std::u16string dispatch(const std::u16string& name, std::vector<std::u16string> arguments);
+  std::u16string dispatch(const std::u16string& name, std::vector<std::u16string> arguments) override;
 
   // For each WM_FILE_ACTION_DONE, on the owner thread: runs the action's reply, unless its service
   // is gone, and destroys the action.

@@ -2,10 +2,9 @@
 
 #include <utility>
 
-#include "bridge/call_flash.h"
-#include "bridge/call_router.h"
-#include "bridge/xml_text.h"
 #include "bridge/bstr_text.h"
+#include "bridge/call_flash.h"
+#include "bridge/xml_text.h"
 #include "flashhost/com_error.h"
 
 using ShockwaveFlashObjects::CLSID_ShockwaveFlash;
@@ -91,7 +90,7 @@ HRESULT STDMETHODCALLTYPE CFlashWnd1::Invoke(DISPID dispIdMember, REFIID, LCID, 
 }
 
 void CFlashWnd1::OnFlashCall(std::u16string request) {
-  std::u16string answer = CallRouter::Route(std::move(request), *context);
+  std::u16string answer = requestHandler ? requestHandler(std::move(request), *context) : std::u16string();
   // The control parses the answer as XML, so its special characters are escaped.
   std::u16string value = u"<string>";
   AppendXmlEscaped(value, answer, false);

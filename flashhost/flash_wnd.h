@@ -1,6 +1,6 @@
 // The Flash site: the OLE site specialised for the player control. It sets the control's display
 // properties before activation, connects to its events, answers every FlashCall by running the
-// call router, hands the control a DirectDraw object on request and, when asked to, reports
+// request handler its container installed (the shell's call router), hands the control a DirectDraw object on request and, when asked to, reports
 // right-clicks to the movie instead of letting the control show its own menu.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bridge/bridge_context.h"
+#include "bridge/request_handler.h"
 #include "flashhost/ole_container_wnd.h"
 #include "platform/player/shockwave_flash.h"
 #include "platform/win32/ddraw.h"
@@ -40,11 +41,13 @@ class CFlashWnd1 : public COleContainerWnd<ShockwaveFlashObjects::IShockwaveFlas
   // The DirectDraw service only: one IDirectDraw4 object per site, made on the first request.
   HRESULT STDMETHODCALLTYPE QueryService(REFGUID guidService, REFIID riid, void** ppvObject) override;
 
-  // Runs the router for one call from the movie and gives the control its answer. The request is
-  // the site's own copy of the event's text, handed on to the router.
+  // Runs the request handler for one call from the movie and gives the control its answer. The
+  // request is the site's own copy of the event's text, handed on to the handler. Without a
+  // handler every call answers the empty text.
   void OnFlashCall(std::u16string request);
 
   IDirectDraw4* directDraw = nullptr;
   bool reportRightClick;
+  RequestHandler requestHandler = nullptr;  // installed by the container
   std::unique_ptr<BridgeContext> context;
 };

@@ -22,8 +22,7 @@ NativeWindowService::~NativeWindowService() {
   owned_.clear();
 }
 
-std::u16string NativeWindowService::dispatch(const std::u16string& name,
-                                             const std::vector<std::u16string>& arguments) {
+std::u16string NativeWindowService::dispatch(const std::u16string& name, std::vector<std::u16string> arguments) {
   // A call shorter than its command reads does nothing and fails.
   if (name == u"NativeWindowOpen") {
     if (arguments.empty()) return Answer(false);

@@ -14,20 +14,26 @@
 #include <string>
 #include <vector>
 
+#include "bridge/bridge_context.h"
+#include "bridge/request_handler.h"
 #include "container/cflash_container.h"
 
-struct BridgeContext;
-
-class NativeWindowService {
+class NativeWindowService : public IContextService {
  public:
-  explicit NativeWindowService(BridgeContext& owner) : owner(owner) {}
-  ~NativeWindowService();
+  // The windows' movies have their calls served by handler, as the owner's movie has.
+  NativeWindowService(BridgeContext& owner, RequestHandler handler) : owner(owner), handler(handler) {}
+  ~NativeWindowService() override;
   NativeWindowService(const NativeWindowService&) = delete;
   NativeWindowService& operator=(const NativeWindowService&) = delete;
 
+  // The service the router made for the context, or none yet.
+  static NativeWindowService* Of(const BridgeContext& context) {
+    return static_cast<NativeWindowService*>(context.nativeWindows.get());
+  }
+
   // The answer of one call: "true" on success (and for a name of the family it does not know),
   // else "". Reads no argument the call does not carry.
-  std::u16string dispatch(const std::u16string& name, const std::vector<std::u16string>& arguments);
+  std::u16string dispatch(const std::u16string& name, std::vector<std::u16string> arguments) override;
 
   // The registry. An earlier entry under the same id is replaced; its window stays as it was.
   CFlashContainer* Find(const std::u16string& id) const;
@@ -39,6 +45,7 @@ class NativeWindowService {
   size_t ownedCount() const { return owned_.size(); }
 
   BridgeContext& owner;  // not owned
+  RequestHandler handler;
   std::map<std::u16string, CFlashContainer*> windows;
 
  private:

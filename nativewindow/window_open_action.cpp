@@ -5,7 +5,7 @@
 static_assert(kNativeWindowStyle == static_cast<DWORD>(WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN));
 
 void CWindowOpenAction::execute() {
-  container = std::make_unique<CFlashContainer>();
+  container = std::make_unique<CFlashContainer>(service.handler);
   created = container->CreateWindowed(nullptr, RECT{0, 0, 300, 200}, kNativeWindowStyle, false);
 }
 

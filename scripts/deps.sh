@@ -24,15 +24,22 @@ nubo_deps() {
     { echo "apt-get install failed for: ${missing[*]}" >&2; exit 1; }
 }
 
+# Parallel jobs of every build and test run; the machine's processors unless NUBO_JOBS says.
+NUBO_JOBS=${NUBO_JOBS:-$(nproc)}
+export NUBO_JOBS
+
 # What every build needs.
 NUBO_BASE_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsqlite3-dev duktape-dev)
 
-# nubo_configure_build <build-dir> [cmake args...]: configure once, then build incrementally.
+# nubo_configure_build <build-dir> [cmake args...]: configure (warnings as errors), then build
+# incrementally. Configuring an existing build folder again only applies the arguments.
 nubo_configure_build() {
   local dir=$1
   shift
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$NUBO_ROOT" -B "$dir" -G Ninja "$@" >/dev/null || exit 1
+  if [ -f "$dir/CMakeCache.txt" ]; then
+    cmake -S "$NUBO_ROOT" -B "$dir" -DNUBO_WERROR=ON "$@" >/dev/null || exit 1
+  else
+    cmake -S "$NUBO_ROOT" -B "$dir" -G Ninja -DNUBO_WERROR=ON "$@" >/dev/null || exit 1
   fi
-  cmake --build "$dir" -j "$(nproc)" || exit 1
+  cmake --build "$dir" -j "$NUBO_JOBS" || exit 1
 }

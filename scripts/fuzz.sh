@@ -18,7 +18,7 @@ BUILD=$NUBO_ROOT/build-fuzz
 OUT=$BUILD/fuzz
 if [ $# -gt 0 ]; then targets=("$@"); else mapfile -t targets < <(grep -v '^$' "$OUT/targets.txt"); fi
 # Only the targets and what they link: the program and its tools are not needed here.
-cmake --build "$BUILD" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+cmake --build "$BUILD" -j "$NUBO_JOBS" --target "${targets[@]/#/fuzz_}"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 

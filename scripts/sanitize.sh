@@ -12,22 +12,7 @@ source "$NUBO_ROOT/scripts/deps.sh"
 nubo_deps "${NUBO_BASE_PACKAGES[@]}" libasan8 libubsan1 libtsan2
 which=${1:-all}
 [ $# -gt 0 ] && shift
-JOBS=$(nproc)
-
-# The tests that start threads of their own or of the layer (file stream workers, owner threads,
-# thread message queues, timers, cross-thread and cross-process locks), by executable name, and
-# those that run the built program, whose own file stream workers then run under the sanitizer
-# too. A new threaded test area joins here.
-THREADED_TESTS=(
-  app_message_loop app_run app_startup
-  bridge_call_flash bridge_call_router
-  container_flash_container container_whole_road
-  e2e_bad_movies e2e_demo e2e_file_streams
-  filestream_file_actions filestream_file_stream_service filestream_faults
-  platform_messages platform_process platform_script_movie platform_shell_execute platform_sync
-  platform_timers platform_url_cache platform_windows
-  services_faults services_update_run
-)
+JOBS=$NUBO_JOBS
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -47,18 +32,14 @@ run_asan() {
 }
 
 run_tsan() {
+  # The test programs that start threads (their own, the layer's, or the built program's) carry
+  # the label "threaded" (THREADED in their folder's CMakeLists.txt); the configure step lists them.
   echo "== ThreadSanitizer: the threaded tests"
   configure tsan
-  local dir="$NUBO_ROOT/build-tsan" targets=() name known
-  # Only the areas that exist in this tree: a folder whose tests are still to come is skipped.
-  known=$(ninja -C "$dir" -t targets all)
-  for name in "${THREADED_TESTS[@]}"; do
-    if grep -q "^$name:" <<<"$known"; then targets+=("$name"); fi
-  done
+  local dir="$NUBO_ROOT/build-tsan" targets=()
+  mapfile -t targets < <(grep -v '^$' "$dir/tests/threaded.txt")
   cmake --build "$dir" -j "$JOBS" --target "${targets[@]}" nubo_soak nubo-wscript nubocontainer
-  local labels
-  labels=$(IFS='|'; echo "${targets[*]}")
-  (cd "$dir" && ctest --output-on-failure -j "$JOBS" -L "^($labels)\$")
+  (cd "$dir" && ctest --output-on-failure -j "$JOBS" -L '^threaded$')
   echo "== soak under ThreadSanitizer"
   "$dir/soak/nubo_soak" "$@"
 }

@@ -7,4 +7,4 @@ nubo_deps "${NUBO_BASE_PACKAGES[@]}"
 BUILD=${NUBO_BUILD_DIR:-$NUBO_ROOT/build}
 nubo_configure_build "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cd "$BUILD"
-ctest --output-on-failure -j "$(nproc)" "$@"
+ctest --output-on-failure -j "$NUBO_JOBS" "$@"

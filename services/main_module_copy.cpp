@@ -4,11 +4,11 @@
 #include <memory>
 #include <new>
 
-#include "app/process_state.h"
 #include "platform/win32/files.h"
 #include "services/browser_cache.h"
 #include "services/cache_entry.h"
 #include "services/module_replacement.h"
+#include "services/process_state.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "services/restart.h"
 
-#include "app/process_state.h"
 #include "platform/win32/process.h"
 #include "platform/win32/text.h"
+#include "services/process_state.h"
 
 void RestartSelf() {
   STARTUPINFOW startup = {};

@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "app/process_state.h"
 #include "platform/win32/files.h"
 #include "platform/win32/shellapi.h"
 #include "platform/win32/user.h"
+#include "services/process_state.h"
 #include "services/update_script_text.h"
 
 namespace {

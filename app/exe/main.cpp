@@ -1,12 +1,15 @@
-// The program's main(): hands the resource tables to the layer, as loading the module would, and
-// calls the entry point as the platform does.
+// The program's main(): hands the resource tables to the layer and registers the stand-in player
+// control, as loading the module and installing the control would, and calls the entry point as
+// the platform does.
 #include "app/entry_point.h"
 #include "app/resources.h"
+#include "platform/player/player_control.h"
 #include "platform/win32/user.h"
 
 int main() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   RegisterAppResources(instance);
+  nubo::player::RegisterPlayerControlClass();
   WCHAR emptyCommandLine[1] = {0};
   return wWinMain(instance, nullptr, emptyCommandLine, SW_SHOWDEFAULT);
 }

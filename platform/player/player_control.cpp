@@ -45,14 +45,6 @@ void RegisterPlayerControlClass() {
   nubo::win32::RegisterClassObject(ShockwaveFlashObjects::CLSID_ShockwaveFlash, CreatePlayerControl);
 }
 
-}  // namespace nubo::player
-
-// Called by the COM registry on first use; the player library's link options force this symbol
-// (and so the control) into every program that links the library.
-extern "C" void NuboRegisterPlayerClasses() { nubo::player::RegisterPlayerControlClass(); }
-
-namespace nubo::player {
-
 // ==== identity: the one QueryInterface, AddRef and Release of every face ======================
 
 HRESULT PlayerControl::QueryInterface(REFIID riid, void** ppv) {

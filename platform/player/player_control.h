@@ -23,7 +23,8 @@ namespace nubo::player {
 // The class factory registered in the COM registry.
 HRESULT CreatePlayerControl(REFIID riid, void** ppv);
 
-// Puts the control's class into the COM registry (the registry also does this on first use).
+// Puts the control's class into the COM registry, under the real control's class id. Start-up
+// calls it, and so does the setup of every test program that embeds the control.
 void RegisterPlayerControlClass();
 
 // The window class of the control's own child window.

@@ -1,19 +1,16 @@
 // BSTRs, variants, apartments and the in-process class registry.
 //
 // Registry model: one process-wide table from class id to factory, guarded by one (recursive) lock.
-// The built-in classes enter the table the first time anything touches it — the DirectDraw class
-// from this library, and the player control through the player library's registration function,
-// which is linked in whenever the player library is (its CMake target forces that symbol in) and
-// absent otherwise. Factories run outside the lock, so an object may create others while it is made.
+// The layer's own class (DirectDraw) enters the table the first time anything touches it; other
+// libraries register theirs by an explicit call (the player control: start-up and the tests'
+// setup call nubo::player::RegisterPlayerControlClass). Factories run outside the lock, so an
+// object may create others while it is made.
 #include <cstdlib>
 #include <map>
 #include <mutex>
 
 #include "platform/win32/com.h"
 #include "platform/win32/ddraw.h"
-
-// Defined by the player library; a weak reference, so a program without the player still links.
-extern "C" void NuboRegisterPlayerClasses() __attribute__((weak));
 
 // ---- BSTR ---------------------------------------------------------------------------------------
 namespace {
@@ -137,7 +134,6 @@ void EnsureBuiltIns(Registry& r) {
   if (r.builtInsDone) return;
   r.builtInsDone = true;
   nubo::win32::RegisterDirectDrawClass();
-  if (NuboRegisterPlayerClasses) NuboRegisterPlayerClasses();
 }
 
 }  // namespace

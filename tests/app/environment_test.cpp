@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "app/adapter_table.h"
-#include "app/ansi_text.h"
 #include "app/app_window.h"
 #include "app/main_container.h"
 #include "app/main_window.h"
-#include "app/os_name.h"
 #include "app/process_state.h"
 #include "app/window_commands.h"
 #include "bridge/bridge_context.h"
-#include "bridge/call_router.h"
+#include "environment/adapter_table.h"
+#include "environment/ansi_text.h"
+#include "environment/os_name.h"
 #include "platform/win32/iphlpapi.h"
 #include "platform/win32/user.h"
+#include "router/call_router.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/fake_container.h"
 

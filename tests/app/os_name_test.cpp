@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/os_name.h"
+#include "environment/os_name.h"
 #include "platform/win32/desktop.h"
 #include "tests/app/app_test_support.h"
 

@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/adapter_table.h"
 #include "app/app_window.h"
 #include "app/entry_point.h"
 #include "app/process_state.h"
 #include "app/resources.h"
 #include "app/window_commands.h"
+#include "environment/adapter_table.h"
 #include "platform/player/test_movie.h"
 #include "platform/win32/com.h"
 #include "platform/win32/desktop.h"

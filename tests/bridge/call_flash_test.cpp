@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "bridge/call_router.h"
 #include "bridge/invoke_xml.h"
 #include "flashhost/flash_wnd.h"
+#include "router/call_router.h"
 #include "tests/flashhost/control_doubles.h"
 
 namespace {
@@ -28,7 +28,7 @@ class CallsIntoTheMovie : public ::testing::Test {
   void SetUp() override {
     control.AddRef();  // the reference the attach would have stored
     site.control = &control;
-    site.context->site = &site;
+    site.context->control = site.control;
   }
 
   BridgeContext& context() { return *site.context; }

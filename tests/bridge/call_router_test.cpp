@@ -1,6 +1,6 @@
 // Routing of the movie's calls: which names the bridge serves, which go to the host callback, and
 // that nothing thrown while serving a call escapes.
-#include "bridge/call_router.h"
+#include "router/call_router.h"
 
 #include <gtest/gtest.h>
 
@@ -118,10 +118,10 @@ TEST_F(Router, RequestWithoutANameGoesToTheHostWithAnEmptyName) {
 TEST_F(Router, TheFileStreamServiceIsMadeOnceAndKept) {
   InstallHost();
   EXPECT_EQ(Route(u"FileNothing"), u"true");
-  FileStreamService* made = context.fileStreams.get();
+  FileStreamService* made = FileStreamService::Of(context);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(Route(u"FileStreamClose", {u"k"}), u"true");
-  EXPECT_EQ(context.fileStreams.get(), made);
+  EXPECT_EQ(FileStreamService::Of(context), made);
   EXPECT_TRUE(host.calls.empty());
 }
 

@@ -12,6 +12,7 @@
 #include "platform/player/test_movie.h"
 #include "platform/win32/com.h"
 #include "platform/win32/user.h"
+#include "router/call_router.h"
 #include "tests/filestream/message_pump.h"
 
 inline constexpr const char16_t* kMoviePath = u"Z:\\movies\\main.swf";
@@ -37,7 +38,7 @@ class ContainerTest : public ::testing::Test {
   }
 
   CFlashContainer& Make() {
-    container.reset(CreateFlashContainer());
+    container.reset(CreateFlashContainer(&CallRouter::Route));
     return *static_cast<CFlashContainer*>(container.get());
   }
   HWND CreateIn(const RECT& rect, bool reportRightClick = true) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/ddraw.h"
+#include "router/call_router.h"
 #include "tests/container/container_fixture.h"
 
 namespace {
@@ -22,7 +23,8 @@ TEST_F(ContainerTest, CreateWindowedPlacesHostAndControlWindows) {
   ASSERT_NE(site.controlWindow, nullptr);
   EXPECT_EQ(GetParent(site.controlWindow), host);
   ExpectRect(WindowRect(site.controlWindow), 10, 20, 110, 220);  // (0, 0) inside the host
-  EXPECT_EQ(site.context->site, &site);
+  EXPECT_EQ(site.context->control, site.control);
+  EXPECT_EQ(site.requestHandler, static_cast<RequestHandler>(&CallRouter::Route)) << "the container installed its handler";
   EXPECT_FALSE(site.context->movieReady);
   EXPECT_EQ(GetWindowLongW(site.controlWindow, GWL_WNDPROC), reinterpret_cast<LONG_PTR>(&ContainerWindowProc));
   EXPECT_EQ(GetWindowLongW(site.controlWindow, GWL_USERDATA), reinterpret_cast<LONG_PTR>(&site));
@@ -83,7 +85,7 @@ TEST_F(ContainerTest, CloseWindowTrueOnceThenFalse) {
 
 TEST_F(ContainerTest, DeletingContainersGivesEverythingBack) {
   const long directDraws = nubo::win32::LiveDirectDrawObjects();
-  delete CreateFlashContainer();  // never made a site: nothing but freeing
+  delete CreateFlashContainer(&CallRouter::Route);  // never made a site: nothing but freeing
   HWND host = CreateIn(RECT{0, 0, 100, 100});
   ASSERT_NE(host, nullptr);
   EXPECT_EQ(nubo::win32::LiveDirectDrawObjects(), directDraws + 1) << "the control asked its site for one";
@@ -193,7 +195,7 @@ TEST_F(ContainerTest, FailedAttachGivesNoWindow) {
     EXPECT_EQ(site.hostWindow != nullptr && IsWindow(site.hostWindow), c.hostKept);
     EXPECT_EQ(site.control != nullptr, c.controlStored);
     EXPECT_EQ(site.controlWindow, nullptr) << "the control was never activated";
-    EXPECT_EQ(site.context->site, nullptr);
+    EXPECT_EQ(site.context->control, nullptr);
     if (!c.controlStored) {
       EXPECT_FALSE(container->LoadMovie(kMoviePath));
     }

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "bridge/bridge_context.h"
-#include "bridge/call_router.h"
 #include "bridge/invoke_xml.h"
 #include "filestream/file_stream_service.h"
 #include "platform/win32/fault.h"
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
+#include "router/call_router.h"
 #include "tests/filestream/message_pump.h"
 #include "tests/filestream/temp_folder.h"
 

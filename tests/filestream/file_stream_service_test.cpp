@@ -39,7 +39,7 @@ class FileStreams : public ::testing::Test {
   }
   FileStreamService& Service(BridgeContext& context) {
     if (!context.fileStreams) context.fileStreams = std::make_unique<FileStreamService>(context);
-    return *context.fileStreams;
+    return *FileStreamService::Of(context);
   }
   void Dispatch(BridgeContext& context, const std::u16string& name, Strings arguments) {
     EXPECT_EQ(Service(context).dispatch(name, std::move(arguments)), u"true");
@@ -76,7 +76,7 @@ TEST_F(FileStreams, OpenWaitThreeWritesCloseRepliesInDispatchOrder) {
   };
   EXPECT_EQ(Replies(movie, expected.size()), expected);
   EXPECT_EQ(folder.Read("log.bin"), "ABCDEF");
-  EXPECT_TRUE(movie.fileStreams->streams.empty());
+  EXPECT_TRUE(FileStreamService::Of(movie)->streams.empty());
 }
 
 TEST_F(FileStreams, RewritingShorterWithWriteLeavesNoStaleBytes) {
@@ -171,7 +171,7 @@ TEST_F(FileStreams, CloseDispatchedBeforeTheOpenRepliedClosesNothing) {
       {u"FileStreamClose", u"k", u"true"},
   };
   EXPECT_EQ(Replies(movie, 2), expected);
-  EXPECT_TRUE(movie.fileStreams->streams.empty());  // the open's entry is gone, its file still open
+  EXPECT_TRUE(FileStreamService::Of(movie)->streams.empty());  // the open's entry is gone, its file still open
 }
 
 // Pins: a write or close carrying a handle that an earlier close released must fail, not reach
@@ -197,8 +197,8 @@ TEST_F(FileStreams, FailedOpenLeavesTheFailureValueUnderTheKey) {
   BridgeContext& movie = NewContext();
   Dispatch(movie, u"FileStreamOpenAsync", {u"k", folder.WindowsPath("missing"), u"read"});
   Replies(movie, 1);
-  ASSERT_EQ(movie.fileStreams->streams.count(u"k"), 1u);
-  EXPECT_EQ(movie.fileStreams->streams.at(u"k"), INVALID_HANDLE_VALUE);
+  ASSERT_EQ(FileStreamService::Of(movie)->streams.count(u"k"), 1u);
+  EXPECT_EQ(FileStreamService::Of(movie)->streams.at(u"k"), INVALID_HANDLE_VALUE);
   Dispatch(movie, u"FileStreamWriteBytes", {u"k", u"41"});
   Dispatch(movie, u"FileStreamClose", {u"k"});
   const std::vector<Strings> expected = {
@@ -207,7 +207,7 @@ TEST_F(FileStreams, FailedOpenLeavesTheFailureValueUnderTheKey) {
       {u"FileStreamClose", u"k", u""},
   };
   EXPECT_EQ(Replies(movie, 3), expected);
-  EXPECT_TRUE(movie.fileStreams->streams.empty());
+  EXPECT_TRUE(FileStreamService::Of(movie)->streams.empty());
 }
 
 TEST_F(FileStreams, ReopeningAKeyReplacesItsStream) {
@@ -241,12 +241,12 @@ TEST_F(FileStreams, RepliesComeOnlyThroughTheOwnersMessageLoop) {
   Dispatch(movie, u"FileStreamOpenAsync", {u"k", folder.WindowsPath("f"), u"write"});
   ASSERT_TRUE(test_pump::WaitForQueued(WM_FILE_ACTION_DONE));
   EXPECT_TRUE(movie.pendingCalls.empty()) << "the reply ran before the loop handed its notice back";
-  EXPECT_TRUE(movie.fileStreams->streams.empty());
+  EXPECT_TRUE(FileStreamService::Of(movie)->streams.empty());
   test_pump::Seen seen;
   test_pump::PumpPending(&seen);
   EXPECT_EQ(seen.actionsDone, 1);
   EXPECT_EQ(movie.pendingCalls.size(), 1u);
-  EXPECT_EQ(movie.fileStreams->streams.count(u"k"), 1u);
+  EXPECT_EQ(FileStreamService::Of(movie)->streams.count(u"k"), 1u);
 }
 
 TEST_F(FileStreams, ReadyMovieIsCalledOnTheOwnerThread) {
@@ -255,7 +255,7 @@ TEST_F(FileStreams, ReadyMovieIsCalledOnTheOwnerThread) {
   CFlashWnd1 site(false);
   control.AddRef();
   site.control = &control;
-  site.context->site = &site;
+  site.context->control = site.control;
   site.context->movieReady = true;
   Service(*site.context).dispatch(u"FileStreamOpenAsync", {u"k", folder.WindowsPath("f"), u"append"});
   ASSERT_TRUE(test_pump::PumpUntil([&] { return !control.requests.empty(); }));

@@ -9,6 +9,7 @@
 #include "bridge/call_flash.h"
 #include "bridge/invoke_xml.h"
 #include "flashhost/com_error.h"
+#include "router/call_router.h"
 #include "tests/flashhost/control_doubles.h"
 #include "tests/flashhost/site_windows.h"
 
@@ -28,7 +29,8 @@ class FlashSite : public ::testing::Test {
     site = std::make_unique<CFlashWnd1>(reportRightClick);
     set.control.AddRef();
     site->control = &set.control;
-    site->context->site = site.get();
+    site->context->control = site->control;
+    site->requestHandler = &CallRouter::Route;  // as the container installs it
   }
   // Raises an event on the sink face with one string argument.
   HRESULT Raise(DISPID id, const std::u16string& argument) {
@@ -67,7 +69,8 @@ TEST_F(FlashSite, ConstructionPicksTheControlClassAndAnEmptyContext) {
   EXPECT_TRUE(made.clsid == ShockwaveFlashObjects::CLSID_ShockwaveFlash);
   EXPECT_TRUE(made.reportRightClick);
   ASSERT_NE(made.context, nullptr);
-  EXPECT_EQ(made.context->site, nullptr);
+  EXPECT_EQ(made.context->control, nullptr);
+  EXPECT_EQ(made.requestHandler, nullptr) << "the container installs it";
   EXPECT_FALSE(made.context->movieReady);
   EXPECT_EQ(made.context->hostCallback, nullptr);
   EXPECT_EQ(made.refCount, 0);
@@ -159,6 +162,15 @@ TEST_F(FlashSite, FlashCallAnswersAreWrappedAndEscaped) {
   ASSERT_EQ(hostCalls.size(), std::size(cases));
   EXPECT_EQ(hostCalls[0].name, u"Ask");
   EXPECT_EQ(hostCalls[0].arguments, Strings{u"a&b"});
+}
+
+TEST_F(FlashSite, WithoutARequestHandlerEveryCallAnswersTheEmptyText) {
+  Attach(false);
+  site->requestHandler = nullptr;
+  AnswerWith(u"true");
+  EXPECT_EQ(Raise(DISPID_FLASHCALL, BuildInvokeXml(u"Ask", Strings{})), S_OK);
+  EXPECT_EQ(set.control.returnValues, std::vector<std::u16string>{u"<string></string>"});
+  EXPECT_TRUE(hostCalls.empty()) << "nothing routed the call";
 }
 
 TEST_F(FlashSite, FailingSetReturnValueIsSwallowed) {

@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "app/process_state.h"
 #include "bridge/bridge_context.h"
-#include "bridge/call_router.h"
 #include "bridge/invoke_xml.h"
 #include "filestream/file_action.h"
 #include "filestream/file_stream_service.h"
 #include "platform/win32/files.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/user.h"
+#include "router/call_router.h"
+#include "services/process_state.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_text.h"
 
@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Actions run and reply in order: once the harness's own close is back, so is everything else.
       CallRouter::Route(BuildInvokeXml(u"FileStreamClose", std::vector<std::u16string>{kSentinelKey}), context);
       PumpUntil(&IsSentinel);
-      for (auto& [key, handle] : context.fileStreams->streams) {
+      for (auto& [key, handle] : FileStreamService::Of(context)->streams) {
         if (handle && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
       }
     }

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "bridge/call_router.h"
 #include "bridge/invoke_xml.h"
 #include "nativewindow/window_action.h"
 #include "platform/player/control_faults.h"
@@ -16,6 +15,7 @@
 #include "platform/win32/com.h"
 #include "platform/win32/desktop.h"
 #include "platform/win32/user.h"
+#include "router/call_router.h"
 #include "tests/filestream/message_pump.h"
 
 namespace {
@@ -70,7 +70,7 @@ class NativeWindows : public ::testing::Test {
   static std::vector<std::u16string> RegisteredIds(const BridgeContext& context) {
     std::vector<std::u16string> ids;
     if (!context.nativeWindows) return ids;
-    for (const auto& [id, container] : context.nativeWindows->windows) ids.push_back(id);
+    for (const auto& [id, container] : NativeWindowService::Of(context)->windows) ids.push_back(id);
     return ids;
   }
 
@@ -130,13 +130,13 @@ TEST_F(NativeWindows, CommandSequences) {
         EXPECT_EQ(Route(context, c.name, c.arguments), c.answer) << std::string(c.name.begin(), c.name.end());
       }
       ASSERT_NE(context.nativeWindows, nullptr) << "the first call of the family makes the service";
-      EXPECT_EQ(&context.nativeWindows->owner, &context);
+      EXPECT_EQ(&NativeWindowService::Of(context)->owner, &context);
       EXPECT_EQ(RegisteredIds(context), s.registered);
-      EXPECT_EQ(context.nativeWindows->ownedCount(), s.owned);
+      EXPECT_EQ(NativeWindowService::Of(context)->ownedCount(), s.owned);
       const std::vector<WindowInfo> windows = NativeWindowsOnScreen();
       EXPECT_EQ(windows.size(), s.onScreen);
       for (const WindowInfo& window : windows) EXPECT_TRUE(IsNativeWindow(window));
-      for (const auto& [id, container] : context.nativeWindows->windows) {
+      for (const auto& [id, container] : NativeWindowService::Of(context)->windows) {
         ASSERT_NE(container->site, nullptr);
         EXPECT_TRUE(IsWindow(container->site->hostWindow));
         EXPECT_NE(container->site->controlWindow, nullptr) << "the control sits in the window";
@@ -155,9 +155,9 @@ TEST_F(NativeWindows, TheServiceIsMadeOnceAndOnlyForItsFamily) {
   EXPECT_EQ(context.nativeWindows, nullptr) << "neither a short nor a lower-case name is of the family";
   EXPECT_TRUE(NativeWindowsOnScreen().empty());
   EXPECT_EQ(Route(context, u"NativeWindowOpen", {u"w1"}), u"true");
-  NativeWindowService* made = context.nativeWindows.get();
+  NativeWindowService* made = NativeWindowService::Of(context);
   EXPECT_EQ(Route(context, u"NativeWindowOpen", {u"w2"}), u"true");
-  EXPECT_EQ(context.nativeWindows.get(), made);
+  EXPECT_EQ(NativeWindowService::Of(context), made);
 }
 
 TEST_F(NativeWindows, TheLoadedMovieStartsInTheWindowWithAContextOfItsOwn) {
@@ -166,7 +166,7 @@ TEST_F(NativeWindows, TheLoadedMovieStartsInTheWindowWithAContextOfItsOwn) {
   ASSERT_EQ(Route(context, u"NativeWindowLoadMovie", {u"w1", kMovie}), u"true");
   ASSERT_TRUE(test_pump::PumpUntil([&] { return movie->starts() == 1; })) << "the movie did not start";
   EXPECT_EQ(movie->loads(), Strings{kMovie});
-  CFlashContainer* container = context.nativeWindows->windows.at(u"w1");
+  CFlashContainer* container = NativeWindowService::Of(context)->windows.at(u"w1");
   EXPECT_NE(container->site->context.get(), &context);
   // The movie in the window has no host callback: what no row serves answers empty.
   EXPECT_EQ(movie->CallOut(u"Resize", {u"1", u"2"}), std::optional<std::u16string>(u""));
@@ -179,12 +179,12 @@ TEST_F(NativeWindows, TwoMoviesKeepTheirIdsApart) {
   BridgeContext first;
   BridgeContext second;
   ASSERT_EQ(Route(first, u"NativeWindowOpen", {u"w1"}), u"true");
-  HWND firstWindow = first.nativeWindows->windows.at(u"w1")->site->hostWindow;
+  HWND firstWindow = NativeWindowService::Of(first)->windows.at(u"w1")->site->hostWindow;
   EXPECT_EQ(Route(second, u"NativeWindowClose", {u"w1"}), u"") << "the other movie's window is out of reach";
   EXPECT_EQ(Route(second, u"NativeWindowLoadMovie", {u"w1", kMovie}), u"");
   EXPECT_TRUE(IsWindow(firstWindow));
   ASSERT_EQ(Route(second, u"NativeWindowOpen", {u"w1"}), u"true");
-  HWND secondWindow = second.nativeWindows->windows.at(u"w1")->site->hostWindow;
+  HWND secondWindow = NativeWindowService::Of(second)->windows.at(u"w1")->site->hostWindow;
   EXPECT_NE(secondWindow, firstWindow);
   EXPECT_EQ(Route(first, u"NativeWindowClose", {u"w1"}), u"true");
   EXPECT_FALSE(IsWindow(firstWindow));
@@ -195,7 +195,7 @@ TEST_F(NativeWindows, TwoMoviesKeepTheirIdsApart) {
 TEST_F(NativeWindows, AWindowTheUserClosedStaysRegistered) {
   BridgeContext context;
   ASSERT_EQ(Route(context, u"NativeWindowOpen", {u"w1"}), u"true");
-  HWND window = context.nativeWindows->windows.at(u"w1")->site->hostWindow;
+  HWND window = NativeWindowService::Of(context)->windows.at(u"w1")->site->hostWindow;
   SendMessageW(window, WM_CLOSE, 0, 0);  // the close box
   test_pump::PumpPending();
   ASSERT_FALSE(IsWindow(window));
@@ -227,7 +227,7 @@ TEST_F(NativeWindows, AWindowThatCannotBeMadeLeavesNothing) {
     BridgeContext context;
     EXPECT_EQ(Route(context, u"NativeWindowOpen", {u"w1"}), u"");
     EXPECT_TRUE(RegisteredIds(context).empty());
-    EXPECT_EQ(context.nativeWindows->ownedCount(), 0u) << "the container was released";
+    EXPECT_EQ(NativeWindowService::Of(context)->ownedCount(), 0u) << "the container was released";
     EXPECT_TRUE(NativeWindowsOnScreen().empty());
     EXPECT_EQ(nubo::win32::LiveDirectDrawObjects(), directDraws) << "the site's DirectDraw object went with it";
     test_pump::PumpPending();
@@ -240,7 +240,7 @@ TEST_F(NativeWindows, ClosingReleasesTheContainerAndItsSite) {
   ASSERT_EQ(Route(context, u"NativeWindowOpen", {u"w1"}), u"true");
   EXPECT_EQ(nubo::win32::LiveDirectDrawObjects(), directDraws + 1) << "the control asked its site for one";
   ASSERT_EQ(Route(context, u"NativeWindowClose", {u"w1"}), u"true");
-  EXPECT_EQ(context.nativeWindows->ownedCount(), 0u);
+  EXPECT_EQ(NativeWindowService::Of(context)->ownedCount(), 0u);
   EXPECT_EQ(nubo::win32::LiveDirectDrawObjects(), directDraws);
 }
 

@@ -231,9 +231,10 @@ TEST_F(Registry, UnregisterAndRegisterAgain) {
   static_cast<IUnknown*>(out)->Release();
 }
 
-// Regression: a registration made by a static initialiser in a static library vanished from
-// programs that named nothing else in its object file.
-TEST(BuiltInClasses, ThePlayerControlAndDirectDrawAreRegisteredWhenLinked) {
+// DirectDraw is the layer's own class; the player's is there because the tests' setup registers
+// it, as start-up does, by an explicit call (a static initialiser in a static library vanished
+// from programs that named nothing else in its object file).
+TEST(BuiltInClasses, DirectDrawIsBuiltInAndThePlayerControlIsRegisteredBySetup) {
   EXPECT_TRUE(nubo::win32::IsClassRegistered(CLSID_DirectDraw));
   EXPECT_TRUE(nubo::win32::IsClassRegistered(kPlayerClass));
 }

@@ -215,8 +215,13 @@ TEST(ScriptFlow, ArbitraryBytesAreOnlyErrors) {
   RecordingHost host;
   std::string noise = "On Error Resume Next\n";
   for (int i = 0; i < 256; ++i) noise.push_back(static_cast<char>(i));
-  noise += "\n" + std::string(kFsoHeader) + std::string("fso.DeleteFile \"a\0b\"\n", 21);
-  noise += std::string(100000, '"') + "\n" + std::string(100000, '(');
+  // Appended piece by piece: GCC 12 at -O3 takes the chain of temporaries for overlapping copies.
+  noise += '\n';
+  noise += kFsoHeader;
+  noise.append("fso.DeleteFile \"a\0b\"\n", 21);
+  noise.append(100000, '"');
+  noise += '\n';
+  noise.append(100000, '(');
   ScriptResult result = RunScript(noise, host);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_GE(result.errorCount, 2u);

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "bridge/call_router.h"
 #include "bridge/invoke_xml.h"
 #include "platform/win32/handles.h"
+#include "router/call_router.h"
 #include "tests/services/services_fixture.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bridge/bridge_context.h"
-#include "bridge/call_router.h"
 #include "bridge/invoke_xml.h"
 #include "platform/win32/handles.h"
+#include "router/call_router.h"
 #include "services/browser_cache.h"
 #include "services/update_script.h"
 #include "tests/services/services_fixture.h"

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
-#include "bridge/call_router.h"
 #include "bridge/invoke_xml.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/process.h"
+#include "router/call_router.h"
 #include "tests/services/services_fixture.h"
 
 namespace {

@@ -19,11 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/process_state.h"
 #include "platform/win32/fault.h"
 #include "platform/win32/files.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/wininet.h"
+#include "services/process_state.h"
 
 namespace services_test {
 

@@ -8,13 +8,13 @@
 #include <span>
 
 #include "bridge/bridge_context.h"
-#include "bridge/call_router.h"
 #include "bridge/invoke_xml.h"
 #include "filestream/file_action.h"
 #include "filestream/file_stream_service.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/user.h"
+#include "router/call_router.h"
 
 namespace {
 
@@ -217,7 +217,7 @@ class Soak {
     ReadReplies(movie);
     std::vector<HANDLE> open;
     if (movie.context->fileStreams) {
-      for (const auto& [key, handle] : movie.context->fileStreams->streams) open.push_back(handle);
+      for (const auto& [key, handle] : FileStreamService::Of(*movie.context)->streams) open.push_back(handle);
     }
     if (!movie.expectedReplies.empty()) ++figures_.destroyedWithQueuedActions;
     expectedReleased_ += movie.expectedReplies.size();

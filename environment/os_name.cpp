@@ -1,4 +1,4 @@
-#include "app/os_name.h"
+#include "environment/os_name.h"
 
 #include "platform/win32/user.h"
 

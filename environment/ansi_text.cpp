@@ -1,4 +1,4 @@
-#include "app/ansi_text.h"
+#include "environment/ansi_text.h"
 
 #include "platform/win32/text.h"
 

@@ -2,15 +2,15 @@
 // Names are compared exactly, code unit by code unit; the prefix rows stand before every exact row,
 // so every "File..." name goes to its service. A row either answers the call itself or, after its
 // own action, lets the call go on to the host callback, as does every name no row matches.
-#include "bridge/call_router.h"
+#include "router/call_router.h"
 
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "app/adapter_table.h"
 #include "bridge/call_flash.h"
 #include "bridge/invoke_xml.h"
+#include "environment/adapter_table.h"
 #include "filestream/file_stream_service.h"
 #include "nativewindow/native_window_service.h"
 #include "services/browser_cache.h"
@@ -41,8 +41,10 @@ bool ServeFileStream(BridgeContext& context, const std::u16string& name, Argumen
 
 bool ServeNativeWindow(BridgeContext& context, const std::u16string& name, Arguments& arguments,
                        std::u16string& answer) {
-  if (!context.nativeWindows) context.nativeWindows = std::make_unique<NativeWindowService>(context);
-  answer = context.nativeWindows->dispatch(name, arguments);
+  // The movies in its windows are routed here too.
+  const RequestHandler router = &CallRouter::Route;
+  if (!context.nativeWindows) context.nativeWindows = std::make_unique<NativeWindowService>(context, router);
+  answer = context.nativeWindows->dispatch(name, std::move(arguments));
   return false;
 }
 
@@ -98,10 +100,6 @@ std::u16string CallHost(BridgeContext& context, const std::u16string& name, Argu
   return std::move(call.result);
 }
 
-}  // namespace
-
-namespace {
-
 std::u16string Serve(BridgeContext& context, const std::u16string& name, Arguments& arguments) {
   for (const Row& row : kRows) {
     if (!Matches(row, name)) continue;
@@ -114,17 +112,6 @@ std::u16string Serve(BridgeContext& context, const std::u16string& name, Argumen
 
 }  // namespace
 
-std::u16string CallRouter::Route(const std::u16string& request, BridgeContext& context) {
-  try {
-    std::u16string name = ParseInvokeName(request);
-    Arguments arguments;
-    ParseInvokeArguments(request, arguments);
-    return Serve(context, name, arguments);
-  } catch (...) {
-    return std::u16string();
-  }
-}
-
 std::u16string CallRouter::Route(std::u16string&& request, BridgeContext& context) {
   try {
     std::u16string name = ParseInvokeName(request);
@@ -133,5 +120,13 @@ std::u16string CallRouter::Route(std::u16string&& request, BridgeContext& contex
     return Serve(context, name, arguments);
   } catch (...) {
     return std::u16string();
+  }
+}
+
+std::u16string CallRouter::Route(const std::u16string& request, BridgeContext& context) {
+  try {
+    return Route(std::u16string(request), context);
+  } catch (...) {
+    return std::u16string();  // no memory for the copy
   }
 }

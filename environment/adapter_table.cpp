@@ -1,9 +1,9 @@
-#include "app/adapter_table.h"
+#include "environment/adapter_table.h"
 
 #include <exception>
 #include <vector>
 
-#include "app/ansi_text.h"
+#include "environment/ansi_text.h"
 #include "platform/win32/iphlpapi.h"
 
 AdapterRecord adapterTable[kAdapterCapacity];
