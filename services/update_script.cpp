@@ -76,8 +76,9 @@ void WriteAndRunUpdateScript() {
 
 bool UpdateIsPending() {
   if (updatePending) return true;
+  const UpdateScriptPaths paths{appDir, updateDir, std::u16string(), exePath};
   for (const UpdateEntry& entry : ListUpdateFolder()) {
-    if (!entry.name.empty() && entry.name[0] != u'.') updatePending = true;
+    if (UpdateScriptHandles(paths, entry)) updatePending = true;
   }
   return updatePending;
 }

@@ -6,6 +6,7 @@
 // (ShellExecuteW "open"). A script that could not be written whole is not started.
 void WriteAndRunUpdateScript();
 
-// True when an update waits at exit: updatePending was set, or updateDir holds an entry whose
-// name does not begin with "." (then updatePending becomes true as well).
+// True when an update waits at exit: updatePending was set, or updateDir holds an entry that the
+// script will replace (UpdateScriptHandles; then updatePending becomes true as well). An entry the
+// script leaves alone never makes every exit write a script.
 bool UpdateIsPending();

@@ -1,4 +1,6 @@
-// The text of the update script: 8-bit, one byte per character, every line ending in CR LF.
+// The text of the update script: every line ending in CR LF, one byte per character when every
+// text in it fits (U+0000..U+00FF), else UTF-16 little-endian after a byte-order mark, which the
+// script host reads as a Unicode script.
 #pragma once
 
 #include <optional>
@@ -19,12 +21,19 @@ struct UpdateScriptPaths {
   std::u16string exePath;  // started again when restartAfterUpdate is set
 };
 
-// The script's string literal for the text: in double quotes, each quote inside doubled. None when
-// the text holds a character the one-byte encoding cannot write (beyond U+00FF) or a line end.
-std::optional<std::string> ScriptString(const std::u16string& text);
+// While an entry is replaced, its old copy waits next to it under its name and this ending.
+inline constexpr char16_t kAsideSuffix[] = u".nubo-aside";
 
-// The whole script for the entries of updateDir in listing order. Entries whose names begin with
-// "." are skipped; so is an entry whose lines cannot be written (see ScriptString), or whose name
-// holds a path separator and so would name some other file. Its old file stays.
+// The script's string literal for the text: in double quotes, each quote inside doubled. None when
+// the text holds a line end, which would end the script's line.
+std::optional<std::u16string> ScriptString(const std::u16string& text);
+
+// Whether the script replaces the entry. It does not for a name beginning with "." or ending in
+// kAsideSuffix, a name holding a path separator or a line end (it would name some other file), a
+// name whose target is updateDir itself, or paths too long for the platform.
+bool UpdateScriptHandles(const UpdateScriptPaths& paths, const UpdateEntry& entry);
+
+// The script's bytes for the entries of updateDir in listing order: the entries it handles, each
+// replaced so that one whole copy of it is in place at every moment (see the .cpp).
 std::string UpdateScriptText(const UpdateScriptPaths& paths, const std::vector<UpdateEntry>& entries,
                              bool restartAfterUpdate);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/scripthost/folder_tree.h"
+#include "platform/scripthost/script_text.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
 #include "platform/win32/paths.h"
@@ -44,16 +45,9 @@ ScriptFailure FailureFromError(DWORD error) {
   }
 }
 
-// One byte per character: the byte is the character's code.
 std::optional<std::u16string> WidePath(const std::string& text) {
   if (text.empty()) return std::nullopt;
-  std::u16string wide;
-  wide.reserve(text.size());
-  for (unsigned char c : text) {
-    if (c == 0) return std::nullopt;
-    wide.push_back(static_cast<char16_t>(c));
-  }
-  return wide;
+  return WideFromScriptText(text);
 }
 
 bool EndsInSeparator(const std::string& text) {
@@ -98,6 +92,20 @@ double SleepScaleFromSetting() {
 }
 
 LayerScriptHost::LayerScriptHost() : sleepScale_(SleepScaleFromSetting()) {}
+
+bool LayerScriptHost::FileExists(const std::string& path) {
+  std::optional<std::u16string> wide = WidePath(path);
+  if (!wide) return false;
+  const DWORD attributes = GetFileAttributesW(wide->c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool LayerScriptHost::FolderExists(const std::string& path) {
+  std::optional<std::u16string> wide = WidePath(path);
+  if (!wide) return false;
+  const DWORD attributes = GetFileAttributesW(wide->c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 ActionResult LayerScriptHost::DeleteFile(const std::string& path) {
   std::optional<std::u16string> wide = WidePath(path);

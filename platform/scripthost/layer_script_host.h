@@ -1,8 +1,10 @@
 // The script's objects acting for real: files, folders and programs through the layer, on the
 // Windows paths of the script (mapped as platform/win32/paths.h describes).
 //
-// Model: the script's text is 8-bit, one byte per character, so each byte becomes the UTF-16
-// unit of the same value before the path is mapped. A path holding a NUL is a bad name.
+// Model: each text of the script (UTF-8, see vbscript.h) becomes its UTF-16 units before the
+// path is mapped. A path holding a NUL is a bad name.
+//   FileExists / whether a file / a folder is there (a link counts as what it leads to); false
+//   FolderExists for a bad name.
 //   DeleteFile   a file (not a folder); a missing one is "File not found".
 //   DeleteFolder a folder and everything in it. Links are never followed: a link inside is
 //                removed as a link, and a link to a folder named as the folder is removed itself.
@@ -25,6 +27,8 @@ class LayerScriptHost : public ScriptHost {
   LayerScriptHost();  // sleep scale from the setting
   explicit LayerScriptHost(double sleepScale) : sleepScale_(sleepScale) {}
 
+  bool FileExists(const std::string& path) override;
+  bool FolderExists(const std::string& path) override;
   ActionResult DeleteFile(const std::string& path) override;
   ActionResult DeleteFolder(const std::string& path) override;
   ActionResult MoveFile(const std::string& source, const std::string& destination) override;

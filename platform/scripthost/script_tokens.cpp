@@ -74,6 +74,12 @@ TokenizedLine TokenizeLine(std::string_view line) {
     } else if (c == '.' || c == ',' || c == '(' || c == ')' || c == '=') {
       out.tokens.push_back(Token{TokenKind::Punct, std::string(1, static_cast<char>(c)), 0});
       ++i;
+    } else if (c == '<' || c == '>') {
+      // <, >, <=, >= and <>
+      std::string mark(1, static_cast<char>(c));
+      if (i + 1 < line.size() && (line[i + 1] == '=' || (c == '<' && line[i + 1] == '>'))) mark += line[i + 1];
+      i += mark.size();
+      out.tokens.push_back(Token{TokenKind::Punct, std::move(mark), 0});
     } else {
       out.error = ScriptFailure{1032, "Invalid character"};
       return out;

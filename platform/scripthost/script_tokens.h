@@ -1,5 +1,5 @@
 // Splitting one script line into tokens: names, decimal numbers, string literals and the few
-// punctuation marks the statements use. Internal to the script host.
+// punctuation marks and comparisons the statements use. Internal to the script host.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,7 @@ enum class TokenKind { Name, Number, String, Punct };
 
 struct Token {
   TokenKind kind = TokenKind::Punct;
-  std::string text;   // Name: lower-cased; String: the value, quotes undone; Punct: the mark
+  std::string text;   // Name: lower-cased; String: the value, quotes undone; Punct: the mark(s)
   uint64_t number = 0;  // Number only
 };
 

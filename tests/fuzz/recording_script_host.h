@@ -12,6 +12,9 @@ class RecordingScriptHost : public nubo::scripthost::ScriptHost {
   // failEvery: every n-th action fails with "Permission denied" (0: none fails).
   explicit RecordingScriptHost(unsigned failEvery = 0) : failEvery_(failEvery) {}
 
+  // Queries are no actions: a path "exists" when its text ends in "+".
+  bool FileExists(const std::string& path) override { return !path.empty() && path.back() == '+'; }
+  bool FolderExists(const std::string& path) override { return !path.empty() && path.back() == '+'; }
   nubo::scripthost::ActionResult DeleteFile(const std::string& path) override { return Record("DeleteFile " + path); }
   nubo::scripthost::ActionResult DeleteFolder(const std::string& path) override {
     return Record("DeleteFolder " + path);

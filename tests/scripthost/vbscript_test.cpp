@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "platform/scripthost/script_text.h"
+
 namespace nubo::scripthost {
 namespace {
 
@@ -13,6 +15,10 @@ class RecordingHost : public ScriptHost {
  public:
   std::vector<std::string> calls;
   std::vector<std::string> failOn;
+  std::vector<std::string> files, folders;  // what FileExists / FolderExists find
+
+  bool FileExists(const std::string& p) override { return std::count(files.begin(), files.end(), p) > 0; }
+  bool FolderExists(const std::string& p) override { return std::count(folders.begin(), folders.end(), p) > 0; }
 
   ActionResult DeleteFile(const std::string& p) override { return Record("DeleteFile " + p); }
   ActionResult DeleteFolder(const std::string& p) override { return Record("DeleteFolder " + p); }
@@ -83,9 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"LfAndCrLineEnds",
                    "dim fso\nset fso = CreateObject(\"Scripting.FileSystemObject\")\rfso.DeleteFile \"a\"\n\n",
                    {"DeleteFile a"}},
-        ActionCase{"EightBitCharactersPassUnchanged",
+        ActionCase{"EightBitCharactersReachTheHostAsUtf8",
                    std::string(kFsoHeader) + "fso.DeleteFile \"C:\\caf\xe9\\\xff\"\r\n",
-                   {"DeleteFile C:\\caf\xe9\\\xff"}},
+                   {"DeleteFile C:\\caf\xc3\xa9\\\xc3\xbf"}},
         ActionCase{"ParenthesesAndSpacing",
                    std::string(kFsoHeader) + "  fso . DeleteFile ( (\"p\") ) , True\t\r\nfso.DeleteFolder(\"q\")\r\n",
                    {"DeleteFile p", "DeleteFolder q"}},
@@ -94,6 +100,123 @@ INSTANTIATE_TEST_SUITE_P(
                    {"DeleteFile z"}},
         ActionCase{"EmptyTextDoesNothing", "", {}}),
     [](const testing::TestParamInfo<ActionCase>& info) { return std::string(info.param.name); });
+
+struct ConditionCase {
+  const char* name;
+  std::vector<std::string> files;    // what FileExists finds
+  std::vector<std::string> folders;  // what FolderExists finds
+  std::vector<std::string> failOn;
+  std::string script;  // run after On Error Resume Next and the file-system header
+  std::vector<std::string> calls;
+};
+
+void PrintTo(const ConditionCase& c, std::ostream* os) { *os << c.name; }
+
+class ScriptConditions : public testing::TestWithParam<ConditionCase> {};
+
+TEST_P(ScriptConditions, RunOnlyTheBranchesTheirConditionsChoose) {
+  const ConditionCase& c = GetParam();
+  RecordingHost host;
+  host.files = c.files;
+  host.folders = c.folders;
+  host.failOn = c.failOn;
+  std::ostringstream diagnostics;
+  ScriptResult result = RunScript("On Error Resume Next\r\n" + std::string(kFsoHeader) + c.script, host, &diagnostics);
+  EXPECT_EQ(result.exitCode, 0) << diagnostics.str();
+  EXPECT_EQ(host.calls, c.calls);
+}
+
+const char* const kChain =
+    "If fso.FileExists(\"a\") Then\r\n"
+    "  fso.DeleteFile \"a\"\r\n"
+    "ElseIf fso.FolderExists(\"d\") Then\r\n"
+    "  fso.DeleteFolder \"d\"\r\n"
+    "ElseIf fso.FolderExists(\"e\") Then\r\n"
+    "  fso.DeleteFolder \"e\"\r\n"
+    "Else\r\n"
+    "  fso.DeleteFile \"neither\"\r\n"
+    "End If\r\n"
+    "fso.DeleteFile \"after\"\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, ScriptConditions,
+    testing::Values(
+        ConditionCase{"FirstBranch", {"a"}, {"d"}, {}, kChain, {"DeleteFile a", "DeleteFile after"}},
+        ConditionCase{"ElseIfBranch", {}, {"d", "e"}, {}, kChain, {"DeleteFolder d", "DeleteFile after"}},
+        ConditionCase{"SecondElseIf", {}, {"e"}, {}, kChain, {"DeleteFolder e", "DeleteFile after"}},
+        ConditionCase{"ElseBranch", {}, {}, {}, kChain, {"DeleteFile neither", "DeleteFile after"}},
+        ConditionCase{"AFolderIsNoFileAndAFileNoFolder", {"d"}, {"a"}, {}, kChain,
+                      {"DeleteFile neither", "DeleteFile after"}},
+        ConditionCase{"BlocksInABranchThatDoesNotRunAreSkippedWhole", {}, {}, {},
+                      "If fso.FileExists(\"a\") Then\r\n"
+                      "  If True Then\r\n    fso.DeleteFile \"inner\"\r\n  Else\r\n    fso.DeleteFile \"x\"\r\n"
+                      "  End If\r\n  fso.DeleteFile \"still skipped\"\r\n"
+                      "Else\r\n  fso.DeleteFile \"outer else\"\r\nEnd If\r\n",
+                      {"DeleteFile outer else"}},
+        ConditionCase{"NestedBlocksThatRun", {"a", "b"}, {}, {},
+                      "If fso.FileExists(\"a\") Then\r\n  If fso.FileExists(\"b\") Then\r\n"
+                      "    fso.DeleteFile \"both\"\r\n  End If\r\n  fso.DeleteFile \"a\"\r\nEnd If\r\n",
+                      {"DeleteFile both", "DeleteFile a"}},
+        ConditionCase{"ErrHoldsTheLastErrorUntilCleared", {}, {}, {"DeleteFile missing"},
+                      "fso.DeleteFile \"missing\"\r\nfso.DeleteFile \"fine\"\r\n"
+                      "If Err.Number = 53 Then\r\n  fso.DeleteFile \"saw 53\"\r\nEnd If\r\n"
+                      "Err.Clear\r\n"
+                      "If Err.Number <> 0 Then\r\n  fso.DeleteFile \"not cleared\"\r\nEnd If\r\n",
+                      {"DeleteFile missing", "DeleteFile fine", "DeleteFile saw 53"}},
+        ConditionCase{"OnErrorResumeNextClearsErr", {}, {}, {"DeleteFile missing"},
+                      "fso.DeleteFile \"missing\"\r\nOn Error Resume Next\r\n"
+                      "If Err.Number = 0 And Err.Description = \"\" Then fso.DeleteFile \"clear\"\r\n",
+                      {"DeleteFile missing", "DeleteFile clear"}},
+        ConditionCase{"AnErrorInTheConditionGoesOnInsideTheBlock", {}, {}, {},
+                      "If nobody.FileExists(\"a\") Then\r\n  fso.DeleteFile \"inside\"\r\nEnd If\r\n"
+                      "If Err.Number = 424 Then fso.DeleteFile \"424\"\r\n",
+                      {"DeleteFile inside", "DeleteFile 424"}},
+        ConditionCase{"NotAndOrComparisons", {"a"}, {"d"}, {},
+                      "If Not fso.FileExists(\"b\") And fso.FolderExists(\"d\") Then fso.DeleteFile \"1\"\r\n"
+                      "If fso.FileExists(\"b\") Or Not fso.FileExists(\"a\") Then fso.DeleteFile \"2\"\r\n"
+                      "If 3 < 5 And 5 >= 5 And 4 <= 3 = False And \"a\" <> \"b\" Then fso.DeleteFile \"3\"\r\n"
+                      "If (1 > 2) Or (\"x\" = \"x\") Then fso.DeleteFile \"4\"\r\n",
+                      {"DeleteFile 1", "DeleteFile 3", "DeleteFile 4"}},
+        ConditionCase{"OneLineIfWithElse", {}, {}, {},
+                      "If fso.FileExists(\"a\") Then fso.DeleteFile \"a\" Else fso.DeleteFile \"b\"\r\n"
+                      "if FSO.FILEEXISTS(\"a\") then fso.DeleteFile \"c\"\r\n",
+                      {"DeleteFile b"}}),
+    [](const testing::TestParamInfo<ConditionCase>& info) { return std::string(info.param.name); });
+
+TEST(ScriptEncoding, AUnicodeScriptGivesItsTextsToTheHostAsUtf8) {
+  RecordingHost host;
+  std::u16string text = u"dim fso\r\nset fso = CreateObject(\"Scripting.FileSystemObject\")\r\n"
+                        u"fso.MoveFile \"C:\\\u65e5\u672c.txt\",\"caf\u00e9\\\"\r\n"
+                        u"fso.DeleteFile \"\U0001F600\"\r\nfso.DeleteFile \"lone \xD800.\"\r\n";
+  ScriptResult result = RunScript(UnicodeScriptFile(text), host);
+  EXPECT_EQ(result.errorCount, 0u);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"MoveFile C:\\\xe6\x97\xa5\xe6\x9c\xac.txt -> caf\xc3\xa9\\",
+                                                  "DeleteFile \xf0\x9f\x98\x80",
+                                                  "DeleteFile lone \xed\xa0\x80."}));
+}
+
+TEST(ScriptEncoding, OnlyTheByteOrderMarkMakesAScriptUnicode) {
+  RecordingHost host;
+  // Without the mark, the same bytes are one character each: NULs between letters are no script.
+  std::string bytes = UnicodeScriptFile(u"wscript.sleep 1\r\n").substr(2);
+  ScriptResult result = RunScript(bytes, host);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(host.calls.empty());
+  // A last byte short of a unit is no character either.
+  result = RunScript(UnicodeScriptFile(u"wscript.sleep 1\r\n") + "x", host);
+  EXPECT_EQ(host.calls, std::vector<std::string>{"Sleep 1"});
+  EXPECT_EQ(result.exitCode, 1);
+}
+
+TEST(ScriptFlow, ABlockLeftOpenIsAnErrorAtTheEnd) {
+  RecordingHost host;
+  ScriptResult result = RunScript(std::string(kFsoHeader) + "If True Then\r\nfso.DeleteFile \"a\"\r\n", host);
+  EXPECT_EQ(result.exitCode, 1);
+  ASSERT_EQ(result.errors.size(), 1u);
+  EXPECT_EQ(result.errors[0].number, 1014);
+  EXPECT_EQ(result.errors[0].line, 4u);
+  EXPECT_EQ(host.calls, std::vector<std::string>{"DeleteFile a"});
+}
 
 struct ErrorCase {
   const char* name;
@@ -159,7 +282,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"DeepNesting", "fso.DeleteFile " + std::string(200, '(') + "\"a\"" +
                                                  std::string(200, ')'),
                               1002},
-                    ErrorCase{"FailedAction", "fso.DeleteFile \"missing\"", 53}),
+                    ErrorCase{"FailedAction", "fso.DeleteFile \"missing\"", 53},
+                    ErrorCase{"ElseWithoutIf", "Else", 1002},
+                    ErrorCase{"EndIfWithoutIf", "End If", 1002},
+                    ErrorCase{"IfWithoutThen", "If True", 1017},
+                    ErrorCase{"ComparingAnObject", "If fso = 1 Then fso.DeleteFile \"a\"", 13},
+                    ErrorCase{"ExistsWithoutItsPath", "fso.DeleteFile fso.FileExists()", 450}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 // The host's failures count like the language's own errors (FailedAction above); this one keeps
