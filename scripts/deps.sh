@@ -29,7 +29,8 @@ NUBO_JOBS=${NUBO_JOBS:-$(nproc)}
 export NUBO_JOBS
 
 # What every build needs.
-NUBO_BASE_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsqlite3-dev duktape-dev)
+# Pictures and text need cairo, pango and fonts (DejaVu, and a CJK face for the About box).
+NUBO_BASE_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsqlite3-dev duktape-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-wqy-microhei)
 
 # nubo_configure_build <build-dir> [cmake args...]: configure (warnings as errors), then build
 # incrementally. Configuring an existing build folder again only applies the arguments.

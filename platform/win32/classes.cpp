@@ -1,5 +1,5 @@
 // Window classes: registered per process, names compared without regard to ASCII letter case.
-// The system classes "Static" (the default procedure), "Button" and "#32770" (dialogs) exist
+// The system classes "Static", "Button" (controls.cpp) and "#32770" (dialogs) exist
 // from the first call on.
 #include <algorithm>
 
@@ -37,12 +37,13 @@ std::shared_ptr<WindowClass> FindClass(LPCWSTR nameOrAtom) {
   return nullptr;
 }
 
-void AddSystemClass(const char16_t* name, WNDPROC proc, int windowExtra) {
+void AddSystemClass(const char16_t* name, WNDPROC proc, int windowExtra, HBRUSH background = nullptr) {
   auto cls = std::make_shared<WindowClass>();
   cls->name = name;
   cls->atom = g_nextAtom++;
   cls->proc = proc;
   cls->windowExtra = windowExtra;
+  cls->background = background;
   cls->system = true;
   Classes().push_back(cls);
 }
@@ -53,9 +54,11 @@ void RegisterSystemClasses() {
   static bool done = false;
   if (done) return;
   done = true;
-  AddSystemClass(u"Static", DefWindowProcW, 0);
+  AddSystemClass(u"Static", StaticWindowProc, 0);
   AddSystemClass(u"Button", ButtonWindowProc, 0);
-  AddSystemClass(u"#32770", DialogWindowProc, DWLP_USER + static_cast<int>(sizeof(LONG_PTR)));
+  // Dialogs show the button face colour behind their controls.
+  AddSystemClass(u"#32770", DialogWindowProc, DWLP_USER + static_cast<int>(sizeof(LONG_PTR)),
+                 reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1)));
 }
 
 std::shared_ptr<WindowClass> LookupClass(LPCWSTR nameOrAtom) {

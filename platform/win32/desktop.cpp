@@ -194,6 +194,9 @@ int WINAPI GetSystemMetrics(int index) {
       return 1;
     case SM_CMOUSEBUTTONS:
       return 3;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK:
+      return 4;
     case SM_SWAPBUTTON:
       return desk.swapped ? 1 : 0;
     case SM_SERVERR2:

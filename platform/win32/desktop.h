@@ -18,6 +18,7 @@
 // the screen after the change.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,19 @@ BOOL PostChar(HWND window, WCHAR character, bool alt = false);
 // logical button's state (the physical one, given the swap).
 BOOL PostMouse(HWND window, UINT message, int clientX, int clientY);
 
+// ---- a person's input, routed as the platform routes it (input_routing.cpp) ---------------------
+// Messages are posted to the target windows' queues; the state (cursor, buttons, keys) changes at once.
+// The cursor moves to the screen point (kept on the screen).
+void MoveMouse(int x, int y);
+// A physical button at the cursor; with swapped buttons Left gives the right-button messages.
+void PressButton(MouseButton button);
+void ReleaseButton(MouseButton button);
+// Wheel turns in WHEEL_DELTA units, positive away from the user; to the focus window.
+void TurnWheel(int delta);
+// A key goes down or up, for the focus window.
+void PressKey(int virtualKey);
+void ReleaseKey(int virtualKey);
+
 struct WindowInfo {
   HWND handle = nullptr;
   std::u16string className;
@@ -89,6 +103,26 @@ HWND FindTopLevel(std::u16string_view className);
 
 // The colour of a brush made by CreateSolidBrush; none for anything else.
 std::optional<COLORREF> SolidBrushColor(HBRUSH brush);
+
+// ---- pictures ---------------------------------------------------------------------------------
+struct Pixels {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> rgb;  // 0x00RRGGBB, rows top-down
+  // The pixel at (x, y); 0 outside.
+  uint32_t At(int x, int y) const;
+};
+
+// The window's client area as it shows in its top-level window's picture (a child's part cut
+// out of it, whatever covers it); none for a window that does not exist.
+std::optional<Pixels> WindowPixels(HWND window);
+// The screen as a person would see it: the desktop's background, then every visible top-level
+// window that is not minimised, back to front (so top-most ones are above), each with its frame
+// and caption, cut to its window region.
+Pixels ScreenPixels();
+// ScreenPixels as a PNG host file; false (with the reason on standard error) when it cannot be
+// written.
+bool CaptureScreen(const std::string& hostPath);
 
 // Sends the trace to this host file from now on (appending); an empty path stops it.
 void SetWindowTraceFile(const std::string& hostPath);

@@ -58,11 +58,6 @@ BOOL PostInput(const Window& window, UINT message, WPARAM wParam, LPARAM lParam)
   return PostToQueue(*queue, window.handle, message, wParam, lParam) ? TRUE : FALSE;
 }
 
-void SetKeyLocked(int key, bool down) {
-  DesktopState& desk = Desktop();
-  if (down && !desk.keyDown[key]) desk.pressedSinceQuery[key] = true;
-  desk.keyDown[key] = down;
-}
 
 }  // namespace
 
@@ -118,7 +113,7 @@ BOOL PostKey(HWND handle, int virtualKey, bool down, bool alt) {
   Guard lock(StateLock());
   std::shared_ptr<Window> window = InputTarget(handle);
   if (!window) return FALSE;
-  SetKeyLocked(virtualKey, down);
+  SetKeyState(virtualKey, down);
   bool system = alt || virtualKey == VK_MENU;
   UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
   LPARAM lParam = 1;
@@ -149,21 +144,15 @@ BOOL PostMouse(HWND handle, UINT message, int clientX, int clientY) {
   int primary = desk.swapped ? VK_RBUTTON : VK_LBUTTON;
   int secondary = desk.swapped ? VK_LBUTTON : VK_RBUTTON;
   switch (message) {
-    case WM_LBUTTONDOWN: SetKeyLocked(primary, true); break;
-    case WM_LBUTTONUP: SetKeyLocked(primary, false); break;
-    case WM_RBUTTONDOWN: SetKeyLocked(secondary, true); break;
-    case WM_RBUTTONUP: SetKeyLocked(secondary, false); break;
-    case WM_MBUTTONDOWN: SetKeyLocked(VK_MBUTTON, true); break;
-    case WM_MBUTTONUP: SetKeyLocked(VK_MBUTTON, false); break;
+    case WM_LBUTTONDOWN: SetKeyState(primary, true); break;
+    case WM_LBUTTONUP: SetKeyState(primary, false); break;
+    case WM_RBUTTONDOWN: SetKeyState(secondary, true); break;
+    case WM_RBUTTONUP: SetKeyState(secondary, false); break;
+    case WM_MBUTTONDOWN: SetKeyState(VK_MBUTTON, true); break;
+    case WM_MBUTTONUP: SetKeyState(VK_MBUTTON, false); break;
     default: break;
   }
-  WPARAM keys = 0;
-  if (desk.keyDown[primary]) keys |= MK_LBUTTON;
-  if (desk.keyDown[secondary]) keys |= MK_RBUTTON;
-  if (desk.keyDown[VK_MBUTTON]) keys |= MK_MBUTTON;
-  if (desk.keyDown[VK_SHIFT]) keys |= MK_SHIFT;
-  if (desk.keyDown[VK_CONTROL]) keys |= MK_CONTROL;
-  return PostInput(*window, message, keys, MAKELPARAM(clientX, clientY));
+  return PostInput(*window, message, MouseKeyFlags(), MAKELPARAM(clientX, clientY));
 }
 
 void ClearCallingThread() {

@@ -7,8 +7,8 @@
 // control, lParam: the parameter), then the dialog is shown and a modal loop runs, with the owner
 // disabled, until EndDialog; the loop turns Enter and Escape into IDOK and IDCANCEL, and a
 // WM_QUIT ends it too (it is posted again for the outer loop, as on the platform).
-// A push button sends WM_COMMAND (BN_CLICKED) to its parent on BM_CLICK and on a left-button
-// release.
+// The dialog's font (the template's face and size) is made for the dialog, handed to every control
+// with WM_SETFONT and deleted when the dialog is gone.
 #include "platform/win32/resource_lookup.h"
 #include "platform/win32/user_state.h"
 
@@ -57,6 +57,32 @@ bool HandleDialogKey(HWND dialog, const MSG& msg) {
   return true;
 }
 
+// The template's font at 96 dots per inch; none when the template names no font.
+HFONT DialogFont(const DialogTemplate& tmpl) {
+  if ((tmpl.style & DS_SETFONT) == 0 || tmpl.fontName.empty()) return nullptr;
+  int points = tmpl.pointSize ? tmpl.pointSize : 8;
+  return CreateFontW(-(points * 96 + 36) / 72, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                     tmpl.fontName.c_str());
+}
+
+HFONT FontOfDialog(HWND dialog) {
+  Guard lock(StateLock());
+  std::shared_ptr<Window> window = PeekWindow(dialog);
+  return window ? window->font : nullptr;
+}
+
+HWND FirstTabStop(HWND dialog) {
+  Guard lock(StateLock());
+  std::shared_ptr<Window> window = PeekWindow(dialog);
+  if (!window) return nullptr;
+  for (HWND child : window->children) {
+    std::shared_ptr<Window> kid = PeekWindow(child);
+    if (kid && (kid->style & WS_TABSTOP) && (kid->style & WS_DISABLED) == 0) return child;
+  }
+  return nullptr;
+}
+
 HWND CreateDialogWindow(const DialogTemplate& tmpl, HINSTANCE instance, HWND owner, DLGPROC proc,
                         LPARAM param) {
   BaseUnits base = UnitsFor(tmpl);
@@ -84,6 +110,11 @@ HWND CreateDialogWindow(const DialogTemplate& tmpl, HINSTANCE instance, HWND own
     if (std::shared_ptr<Window> window = PeekWindow(dialog)) window->dialog = true;
   }
   SetWindowLongPtrW(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
+  HFONT font = DialogFont(tmpl);
+  {
+    Guard lock(StateLock());
+    if (std::shared_ptr<Window> window = PeekWindow(dialog)) window->font = font;
+  }
   HWND first = nullptr;
   for (const DialogItemTemplate& item : tmpl.items) {
     HWND control = CreateWindowExW(item.exStyle, item.className.c_str(), item.text.c_str(),
@@ -93,13 +124,22 @@ HWND CreateDialogWindow(const DialogTemplate& tmpl, HINSTANCE instance, HWND own
     if (!control) {
       DWORD error = GetLastError();
       DestroyWindow(dialog);
+      if (font) DeleteObject(font);
       SetLastError(error);
       return nullptr;
     }
     if (!first) first = control;
+    if (font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
-  SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
-  return IsWindow(dialog) ? dialog : nullptr;
+  // WM_INITDIALOG names the first tab stop; answering TRUE gives it the focus.
+  HWND stop = FirstTabStop(dialog);
+  if (!stop) stop = first;
+  if (SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(stop), param) && stop && IsWindow(stop)) {
+    SetFocus(stop);
+  }
+  if (IsWindow(dialog)) return dialog;
+  if (font) DeleteObject(font);
+  return nullptr;
 }
 
 INT_PTR RunModalLoop(HWND dialog) {
@@ -120,11 +160,6 @@ INT_PTR RunModalLoop(HWND dialog) {
   return result;
 }
 
-void NotifyClicked(HWND button) {
-  HWND parent = GetParent(button);
-  if (parent) SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
-}
-
 }  // namespace
 
 LRESULT CALLBACK DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -141,17 +176,6 @@ LRESULT CALLBACK DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       // A dialog is not destroyed by its close box: it is told to cancel.
       PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                    reinterpret_cast<LPARAM>(GetDlgItem(window, IDCANCEL)));
-      return 0;
-    default:
-      return DefWindowProcW(window, message, wParam, lParam);
-  }
-}
-
-LRESULT CALLBACK ButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case BM_CLICK:
-    case WM_LBUTTONUP:
-      NotifyClicked(window);
       return 0;
     default:
       return DefWindowProcW(window, message, wParam, lParam);
@@ -180,7 +204,9 @@ INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND ow
     result = RunModalLoop(dialog);
   }
   if (reenable) EnableWindow(owner, TRUE);
+  HFONT font = FontOfDialog(dialog);
   if (IsWindow(dialog)) DestroyWindow(dialog);
+  if (font) DeleteObject(font);
   return result;
 }
 

@@ -92,7 +92,8 @@ SHORT WINAPI GetKeyState(int virtualKey) {
   } else if (desk.swapped && virtualKey == VK_RBUTTON) {
     virtualKey = VK_LBUTTON;
   }
-  return static_cast<SHORT>(desk.keyDown[virtualKey] ? 0x8000u : 0u);
+  // The low bit is the key's toggle (Caps Lock's light), flipped by each press.
+  return static_cast<SHORT>((desk.keyDown[virtualKey] ? 0x8000u : 0u) | (desk.toggled[virtualKey] ? 1u : 0u));
 }
 
 BOOL WINAPI GetCursorPos(LPPOINT point) {

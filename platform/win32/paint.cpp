@@ -1,140 +1,174 @@
-// The GDI objects the shell makes (solid brushes, rounded regions, stock objects) and paint.
+// Paint: invalidation, WM_PAINT and WM_ERASEBKGND, and the device contexts that draw into the
+// windows' pictures.
 //
-// Nothing is drawn on the headless desktop; what is kept is what can be observed: a brush's
-// colour, a region's shape and which window owns it, and each window's invalid area.
-// GDI handles come from their own never-reused counter. A region given to SetWindowRgn belongs
-// to the window from then on: DeleteObject refuses it, and the window deletes it when it gets
-// another region or is destroyed.
+// Each top-level window has one picture of its client area; a child window has none of its own
+// and draws into its top-level window's picture at its place. A device context for a window is
+// clipped to the window's client area, cut to the client areas of all its parents; a window
+// with WS_CLIPCHILDREN does not draw over its visible children. BeginPaint clips further to the
+// update rectangle.
+//
+// The update area of a window is one rectangle (the bounds of what was invalidated). Invalidating
+// a window without WS_CLIPCHILDREN invalidates the covered parts of its visible children too, as
+// the platform does, so that a parent painting over a child is followed by the child painting
+// itself: WM_PAINT comes for parents before their children. A window shown, sized or restored is
+// invalid as a whole, children included, with its background to erase. BeginPaint sends
+// WM_ERASEBKGND first when the invalidation asked for it; DefWindowProcW answers that with the
+// class's background brush, and a procedure that answers 0 gets fErase set.
 #include <algorithm>
-#include <cstdlib>
 
-#include "platform/win32/user_state.h"
+#include "platform/win32/display_backend.h"
+#include "platform/win32/gdi_state.h"
 
 namespace nubo::win32::user {
 namespace {
 
-enum class GdiKind { Brush, Region, DeviceContext };
-
-struct GdiObject {
-  GdiKind kind = GdiKind::Brush;
-  COLORREF color = 0;
-  RECT box{};
-  int ellipseWidth = 0;
-  int ellipseHeight = 0;
-  HWND owner = nullptr;  // regions handed to a window; device contexts of BeginPaint
-};
-
-std::map<uintptr_t, GdiObject>& Objects() {
-  static auto* objects = new std::map<uintptr_t, GdiObject>;
-  return *objects;
+// Where a window's client area lies in its top-level window's picture.
+RECT ClientInPicture(const Window& window, const Window& top) {
+  POINT origin = ClientOriginOnScreen(window);
+  POINT base = ClientOriginOnScreen(top);
+  SIZE size = ClientSize(window);
+  LONG x = origin.x - base.x, y = origin.y - base.y;
+  return RECT{x, y, x + size.cx, y + size.cy};
 }
 
-uintptr_t g_nextGdi = 0x30010;
-constexpr uintptr_t kStockBase = 0x2F000;
-constexpr int kStockCount = 6;
-
-uintptr_t NewGdi(const GdiObject& object) {
-  uintptr_t value = g_nextGdi;
-  g_nextGdi += 2;
-  Objects()[value] = object;
-  return value;
+// The rectangles of the picture that a context of the window may draw into.
+RectList VisibleRects(const Window& window, const Window& top, const Picture& picture) {
+  RECT area = Intersect(ClientInPicture(window, top), RECT{0, 0, picture.width, picture.height});
+  for (std::shared_ptr<Window> at = window.TopLevel() ? nullptr : PeekWindow(window.parent); at;
+       at = at->TopLevel() ? nullptr : PeekWindow(at->parent)) {
+    area = Intersect(area, ClientInPicture(*at, top));
+  }
+  RectList rects;
+  if (!IsEmpty(area)) rects.push_back(area);
+  if (window.style & WS_CLIPCHILDREN) {
+    POINT base = ClientOriginOnScreen(top);
+    for (HWND child : window.children) {
+      std::shared_ptr<Window> kid = PeekWindow(child);
+      if (kid && (kid->style & WS_VISIBLE)) rects = Subtract(rects, Offset(ScreenRect(*kid), -base.x, -base.y));
+    }
+  }
+  return rects;
 }
 
-bool IsStock(HGDIOBJ object) {
-  auto value = reinterpret_cast<uintptr_t>(object);
-  return value >= kStockBase && value < kStockBase + kStockCount;
+// A context for the window; its clip is empty when the window is not on screen.
+std::shared_ptr<DeviceContext> ContextFor(Window& window) {
+  auto dc = std::make_shared<DeviceContext>();
+  dc->window = window.handle;
+  dc->brush = GetStockObject(WHITE_BRUSH);
+  dc->font = GetStockObject(SYSTEM_FONT);
+  std::shared_ptr<Window> top = TopLevelOf(window);
+  if (!top || !VisibleOnScreen(window)) return dc;
+  dc->picture = PictureOf(*top);
+  RECT client = ClientInPicture(window, *top);
+  dc->origin = POINT{client.left, client.top};
+  dc->clip = VisibleRects(window, *top, *dc->picture);
+  return dc;
+}
+
+void Wake(const Window& window) {
+  if (std::shared_ptr<ThreadQueue> queue = QueueOf(window.threadId)) queue->wake.notify_all();
+}
+
+void InvalidateArea(Window& window, RECT area, bool erase) {
+  SIZE client = ClientSize(window);
+  area = Intersect(area, RECT{0, 0, client.cx, client.cy});
+  if (IsEmpty(area)) return;
+  window.update = window.invalid ? Bounds(window.update, area) : area;
+  window.invalid = true;
+  window.paintDelivered = false;
+  window.erase = window.erase || erase;
+  Wake(window);
+  if (window.style & WS_CLIPCHILDREN) return;
+  POINT base = ClientOriginOnScreen(window);
+  for (HWND child : window.children) {
+    std::shared_ptr<Window> kid = PeekWindow(child);
+    if (!kid || (kid->style & WS_VISIBLE) == 0) continue;
+    POINT origin = ClientOriginOnScreen(*kid);
+    InvalidateArea(*kid, Offset(area, base.x - origin.x, base.y - origin.y), erase);
+  }
+}
+
+// Hands what a finished context drew to the display backend.
+void Present(Guard& lock, const DeviceContext& dc) {
+  if (IsEmpty(dc.touched)) return;
+  std::shared_ptr<Window> window = PeekWindow(dc.window);
+  std::shared_ptr<Window> top = window ? TopLevelOf(*window) : nullptr;
+  if (!top) return;
+  HWND handle = top->handle;
+  RECT area = dc.touched;
+  lock.unlock();
+  display::Current().PictureChanged(handle, area);
+  lock.lock();
+}
+
+// Removes a context made for the window; false when it is not one.
+bool DropContext(Guard& lock, HWND window, HDC handle, bool painting) {
+  auto found = GdiObjects().find(reinterpret_cast<uintptr_t>(handle));
+  if (found == GdiObjects().end() || found->second.kind != GdiKind::DeviceContext) return false;
+  std::shared_ptr<DeviceContext> dc = found->second.dc;
+  if (dc->window != window || dc->painting != painting) return false;
+  GdiObjects().erase(found);
+  Present(lock, *dc);
+  return true;
 }
 
 }  // namespace
 
+std::shared_ptr<Window> TopLevelOf(const Window& window) {
+  std::shared_ptr<Window> at = PeekWindow(window.handle);
+  while (at && !at->TopLevel()) at = PeekWindow(at->parent);
+  return at;
+}
+
+std::shared_ptr<Picture> PictureOf(Window& top) {
+  SIZE size = ClientSize(top);
+  // A minimised window keeps what it showed: it comes back invalid anyway.
+  if (top.picture && (top.style & WS_MINIMIZE)) return top.picture;
+  if (top.picture && top.picture->width == size.cx && top.picture->height == size.cy) return top.picture;
+  auto fresh = std::make_shared<Picture>(size.cx, size.cy, 0);
+  if (top.picture) {
+    const Picture& old = *top.picture;
+    int width = std::min(old.width, fresh->width);
+    for (int y = 0; y < std::min(old.height, fresh->height); ++y) std::copy_n(old.Row(y), width, fresh->Row(y));
+  }
+  top.picture = fresh;
+  return fresh;
+}
+
 void InvalidateWhole(Window& window) {
   SIZE client = ClientSize(window);
-  window.invalid = true;
-  window.paintDelivered = false;
-  window.update = RECT{0, 0, client.cx, client.cy};
-  if (std::shared_ptr<ThreadQueue> queue = QueueOf(window.threadId)) queue->wake.notify_all();
+  InvalidateArea(window, RECT{0, 0, client.cx, client.cy}, true);
+  for (HWND child : window.children) {
+    std::shared_ptr<Window> kid = PeekWindow(child);
+    if (kid && (kid->style & WS_VISIBLE)) InvalidateWhole(*kid);
+  }
 }
 
-void DeleteRegion(HRGN region) {
-  if (region != nullptr) Objects().erase(reinterpret_cast<uintptr_t>(region));
+void ExposeParent(const Window& child, const RECT& rectInParent) {
+  if (child.TopLevel()) return;
+  std::shared_ptr<Window> parent = PeekWindow(child.parent);
+  if (parent && !parent->destroying) InvalidateArea(*parent, rectInParent, true);
 }
 
-// Tests read a window's region through the desktop API.
-bool RegionOf(HWND window, RECT* box, int* ellipseWidth, int* ellipseHeight) {
-  std::shared_ptr<Window> target = PeekWindow(window);
-  if (!target || target->region == nullptr) return false;
-  auto found = Objects().find(reinterpret_cast<uintptr_t>(target->region));
-  if (found == Objects().end()) return false;
-  *box = found->second.box;
-  *ellipseWidth = found->second.ellipseWidth;
-  *ellipseHeight = found->second.ellipseHeight;
-  return true;
-}
-
-COLORREF BrushColor(HBRUSH brush, bool* found) {
-  auto it = Objects().find(reinterpret_cast<uintptr_t>(brush));
-  *found = it != Objects().end() && it->second.kind == GdiKind::Brush;
-  return *found ? it->second.color : 0;
+LRESULT EraseBackground(HWND window, HDC dc) {
+  HBRUSH brush = nullptr;
+  SIZE client{};
+  {
+    Guard lock(StateLock());
+    std::shared_ptr<Window> target = PeekWindow(window);
+    if (!target || !target->cls) return 0;
+    brush = target->cls->background;
+    client = ClientSize(*target);
+  }
+  if (brush == nullptr) return 0;
+  RECT all{0, 0, client.cx, client.cy};
+  FillRect(dc, &all, brush);
+  return 1;
 }
 
 }  // namespace nubo::win32::user
 
 using namespace nubo::win32::user;
-
-HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
-  Guard lock(StateLock());
-  GdiObject brush;
-  brush.kind = GdiKind::Brush;
-  brush.color = color & 0x00FFFFFF;
-  return reinterpret_cast<HBRUSH>(NewGdi(brush));
-}
-
-HGDIOBJ WINAPI GetStockObject(int index) {
-  if (index < 0 || index >= kStockCount) return nullptr;
-  return reinterpret_cast<HGDIOBJ>(kStockBase + static_cast<uintptr_t>(index));
-}
-
-BOOL WINAPI DeleteObject(HGDIOBJ object) {
-  if (IsStock(object)) return TRUE;
-  Guard lock(StateLock());
-  auto found = Objects().find(reinterpret_cast<uintptr_t>(object));
-  if (found == Objects().end() || found->second.owner != nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  Objects().erase(found);
-  return TRUE;
-}
-
-HRGN WINAPI CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth,
-                               int ellipseHeight) {
-  Guard lock(StateLock());
-  GdiObject region;
-  region.kind = GdiKind::Region;
-  region.box = RECT{std::min(left, right), std::min(top, bottom), std::max(left, right),
-                    std::max(top, bottom)};
-  region.ellipseWidth = std::abs(ellipseWidth);
-  region.ellipseHeight = std::abs(ellipseHeight);
-  return reinterpret_cast<HRGN>(NewGdi(region));
-}
-
-int WINAPI SetWindowRgn(HWND window, HRGN region, BOOL) {
-  Guard lock(StateLock());
-  std::shared_ptr<Window> target = LookupWindow(window);
-  if (!target) return 0;
-  if (region != nullptr) {
-    auto found = Objects().find(reinterpret_cast<uintptr_t>(region));
-    if (found == Objects().end() || found->second.kind != GdiKind::Region ||
-        (found->second.owner != nullptr && found->second.owner != window)) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return 0;
-    }
-    found->second.owner = window;
-  }
-  if (target->region != region) DeleteRegion(target->region);
-  target->region = region;
-  return 1;
-}
 
 HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint) {
   Guard lock(StateLock());
@@ -145,34 +179,54 @@ HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint) {
     return nullptr;
   }
   *paint = PAINTSTRUCT{};
-  GdiObject context;
-  context.kind = GdiKind::DeviceContext;
-  context.owner = window;
-  paint->hdc = reinterpret_cast<HDC>(NewGdi(context));
-  paint->rcPaint = target->invalid ? target->update : RECT{0, 0, 0, 0};
-  paint->fErase = FALSE;
+  std::shared_ptr<DeviceContext> dc = ContextFor(*target);
+  dc->painting = true;
+  RECT update = target->invalid ? target->update : RECT{0, 0, 0, 0};
+  dc->clip = ClipTo(dc->clip, Offset(update, dc->origin.x, dc->origin.y));
+  bool erase = target->invalid && target->erase;
   target->invalid = false;
+  target->erase = false;
   target->paintDelivered = false;
-  return paint->hdc;
+  HDC handle = NewDC(dc);
+  paint->hdc = handle;
+  paint->rcPaint = update;
+  if (erase) paint->fErase = CallProcedure(lock, window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(handle), 0) == 0;
+  return handle;
 }
 
 BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint) {
   Guard lock(StateLock());
-  if (paint != nullptr) {
-    auto found = Objects().find(reinterpret_cast<uintptr_t>(paint->hdc));
-    if (found != Objects().end() && found->second.kind == GdiKind::DeviceContext &&
-        found->second.owner == window) {
-      Objects().erase(found);
-    }
-  }
+  if (paint != nullptr) DropContext(lock, window, paint->hdc, true);
   return TRUE;
 }
 
-BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL) {
+HDC WINAPI GetDC(HWND window) {
+  Guard lock(StateLock());
+  if (window == nullptr) {
+    // The screen: measuring works, drawing lands nowhere.
+    auto dc = std::make_shared<DeviceContext>();
+    dc->brush = GetStockObject(WHITE_BRUSH);
+    dc->font = GetStockObject(SYSTEM_FONT);
+    return NewDC(dc);
+  }
+  std::shared_ptr<Window> target = LookupWindow(window);
+  if (!target) return nullptr;
+  return NewDC(ContextFor(*target));
+}
+
+int WINAPI ReleaseDC(HWND window, HDC dc) {
+  Guard lock(StateLock());
+  return DropContext(lock, window, dc, false) ? 1 : 0;
+}
+
+BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
   Guard lock(StateLock());
   std::vector<std::shared_ptr<Window>> targets;
   if (window == nullptr) {
-    for (auto& [value, each] : WindowTable()) targets.push_back(each);
+    // Every window, as the platform does for a null window.
+    for (HWND top : TopLevelOrder()) {
+      if (std::shared_ptr<Window> each = PeekWindow(top)) targets.push_back(each);
+    }
   } else {
     std::shared_ptr<Window> target = LookupWindow(window);
     if (!target) return FALSE;
@@ -180,19 +234,7 @@ BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL) {
   }
   for (auto& target : targets) {
     SIZE client = ClientSize(*target);
-    RECT area = rect ? *rect : RECT{0, 0, client.cx, client.cy};
-    area = RECT{std::max<LONG>(area.left, 0), std::max<LONG>(area.top, 0),
-                std::min<LONG>(area.right, client.cx), std::min<LONG>(area.bottom, client.cy)};
-    if (area.left >= area.right || area.top >= area.bottom) continue;
-    if (target->invalid) {
-      RECT& u = target->update;
-      area = RECT{std::min(u.left, area.left), std::min(u.top, area.top), std::max(u.right, area.right),
-                  std::max(u.bottom, area.bottom)};
-    }
-    target->invalid = true;
-    target->paintDelivered = false;
-    target->update = area;
-    if (std::shared_ptr<ThreadQueue> queue = QueueOf(target->threadId)) queue->wake.notify_all();
+    InvalidateArea(*target, rect ? *rect : RECT{0, 0, client.cx, client.cy}, erase != FALSE);
   }
   return TRUE;
 }
@@ -206,9 +248,18 @@ BOOL WINAPI ValidateRect(HWND window, const RECT* rect) {
                 (rect->left <= u.left && rect->top <= u.top && rect->right >= u.right && rect->bottom >= u.bottom);
   if (covers) {
     target->invalid = false;
+    target->erase = false;
     target->paintDelivered = false;
   }
   return TRUE;
+}
+
+BOOL WINAPI GetUpdateRect(HWND window, LPRECT rect, BOOL) {
+  Guard lock(StateLock());
+  std::shared_ptr<Window> target = LookupWindow(window);
+  if (!target) return FALSE;
+  if (rect) *rect = target->invalid ? target->update : RECT{0, 0, 0, 0};
+  return target->invalid ? TRUE : FALSE;
 }
 
 BOOL WINAPI UpdateWindow(HWND window) {

@@ -42,6 +42,8 @@ struct WindowClass {
   int windowCount = 0;
 };
 
+struct Picture;
+
 struct Window {
   HWND handle = nullptr;
   std::shared_ptr<WindowClass> cls;
@@ -63,8 +65,11 @@ struct Window {
   // Paint: one WM_PAINT per invalidation, so a procedure that never validates cannot spin the loop.
   bool invalid = false;
   bool paintDelivered = false;
-  RECT update{};
+  bool erase = false;  // WM_ERASEBKGND is due with the next BeginPaint
+  RECT update{};       // client coordinates
   HRGN region = nullptr;
+  std::shared_ptr<Picture> picture;        // top-level windows: the client area's pixels
+  HFONT font = nullptr;                     // controls: what WM_SETFONT gave
   // Modal dialog state (DialogBoxParamW).
   bool dialog = false;
   bool dialogEnded = false;
@@ -162,18 +167,27 @@ bool VisibleOnScreen(const Window& window);
 void PlaceOnTop(HWND window);
 void RemoveFromOrder(HWND window);
 
-// Paint (paint.cpp).
+// Paint (paint.cpp, gdi_objects.cpp).
+// The window and everything in it is to be painted afresh, background first.
 void InvalidateWhole(Window& window);
+// What a child covered (its rectangle in the parent's client coordinates) shows the parent again.
+void ExposeParent(const Window& child, const RECT& rectInParent);
+// The top-level window's picture, made or fitted to its client size.
+std::shared_ptr<Picture> PictureOf(Window& topLevel);
+std::shared_ptr<Window> TopLevelOf(const Window& window);
 void DeleteRegion(HRGN region);
 bool RegionOf(HWND window, RECT* box, int* ellipseWidth, int* ellipseHeight);
 COLORREF BrushColor(HBRUSH brush, bool* found);
+// DefWindowProcW's WM_ERASEBKGND: the class background over the client area; takes the lock.
+LRESULT EraseBackground(HWND window, HDC dc);
 
 // Accelerator tables (input.cpp).
 HACCEL NewAcceleratorTable(std::vector<ACCEL> entries);
 bool AcceleratorTableExists(HACCEL table);
 
-// Dialog and button procedures (dialogs.cpp).
+// Dialog procedure (dialogs.cpp) and the controls' procedures (controls.cpp).
 LRESULT CALLBACK DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK StaticWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK ButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Desktop (desktop.cpp).
@@ -185,9 +199,35 @@ struct DesktopState {
   bool serverR2 = false;
   bool keyDown[256] = {};
   bool pressedSinceQuery[256] = {};
+  bool toggled[256] = {};
+  // Input routing (input_routing.cpp).
+  HWND capture = nullptr;
+  HWND focus = nullptr;
+  HWND tracking = nullptr;  // TrackMouseEvent(TME_LEAVE)
+  UINT doubleClickTime = 500;
+  struct Click {
+    HWND window = nullptr;
+    UINT message = 0;
+    DWORD time = 0;
+    POINT at{};
+  } lastClick;
 };
 DesktopState& Desktop();
 void ResetDesktopState();
+
+// Input routing (input_routing.cpp).
+// The window is going away or out of sight: the focus moves on (to the parent, the owner or the
+// frontmost other window), the capture and mouse tracking end.
+void LoseInput(Guard& lock, HWND window);
+// A top-level window shown by an activating command takes the focus unless it already holds it.
+void Activate(Guard& lock, HWND window);
+// Keyboard focus moved with WM_KILLFOCUS and WM_SETFOCUS.
+void MoveFocus(Guard& lock, HWND to);
+bool Contains(HWND ancestor, HWND window);
+// A key or physical button goes down or up (a press also flips the key's toggle).
+void SetKeyState(int key, bool down);
+// The MK_ flags of the logical buttons and Shift and Ctrl as they are now.
+WPARAM MouseKeyFlags();
 
 // Trace (window_trace.cpp): one line per visible change of a top-level window.
 void TraceWindow(const char* event, const Window& window);

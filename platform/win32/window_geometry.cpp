@@ -138,6 +138,11 @@ void ApplyRect(Guard& lock, HWND handle, const RECT& rect) {
   SIZE client = ClientSize(*window);
   bool sized = (rect.right - rect.left != old.right - old.left) || (rect.bottom - rect.top != old.bottom - old.top);
   if (sized) InvalidateWhole(*window);
+  if (!window->TopLevel() && (window->style & WS_VISIBLE)) {
+    // The parent shows where the child was; the child paints afresh where it is now.
+    ExposeParent(*window, old);
+    if (!sized) InvalidateWhole(*window);
+  }
   if (window->TopLevel()) TraceWindow(sized ? "sized" : "moved", *window);
   if (rect.left != old.left || rect.top != old.top) {
     CallProcedure(lock, handle, WM_MOVE, 0, MAKELPARAM(rect.left + frame.left, rect.top + frame.top));
@@ -160,6 +165,7 @@ void Show(Window& window, bool raise) {
 
 void Hide(Window& window) {
   if ((window.style & WS_VISIBLE) == 0) return;
+  ExposeParent(window, window.rect);
   window.style &= ~WS_VISIBLE;
   if (window.TopLevel()) TraceWindow("hidden", window);
 }
@@ -227,6 +233,9 @@ BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, in
   if (flags & SWP_SHOWWINDOW) {
     Show(*target, false);
   } else if (flags & SWP_HIDEWINDOW) {
+    LoseInput(lock, window);
+    target = PeekWindow(window);
+    if (!target) return TRUE;
     Hide(*target);
   }
   return TRUE;
@@ -269,6 +278,7 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
   bool wasVisible = (target->style & WS_VISIBLE) != 0;
   switch (command) {
     case SW_HIDE:
+      LoseInput(lock, window);
       Hide(*target);
       break;
     case SW_SHOWMINIMIZED:
@@ -295,6 +305,10 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
     default:
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
+  }
+  if (command == SW_SHOWNORMAL || command == SW_SHOWMAXIMIZED || command == SW_RESTORE || command == SW_SHOW ||
+      command == SW_SHOWDEFAULT) {
+    Activate(lock, window);
   }
   return wasVisible ? TRUE : FALSE;
 }

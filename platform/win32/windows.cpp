@@ -29,6 +29,8 @@ void DestroyTree(Guard& lock, HWND handle, bool sendDestroy) {
   }
   for (HWND o : owned) DestroyTree(lock, o, true);
 
+  LoseInput(lock, handle);
+  if ((window->style & WS_VISIBLE) && window->created) ExposeParent(*window, window->rect);
   window->style &= ~WS_VISIBLE;
   if (sendDestroy) CallProcedure(lock, handle, WM_DESTROY, 0, 0);
   std::vector<HWND> children = window->children;
@@ -201,7 +203,7 @@ LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM l
       return 0;
     }
     case WM_ERASEBKGND:
-      return 1;
+      return EraseBackground(window, reinterpret_cast<HDC>(wParam));
     case WM_SETTEXT:
       return SetWindowTextW(window, reinterpret_cast<LPCWSTR>(lParam));
     case WM_GETTEXT:
@@ -346,6 +348,8 @@ BOOL WINAPI EnableWindow(HWND window, BOOL enable) {
   } else {
     target->style |= WS_DISABLED;
   }
+  // A window that is disabled loses the keyboard focus, as on the platform.
+  if (!enable && Contains(window, Desktop().focus)) MoveFocus(lock, nullptr);
   if (wasDisabled == (enable != FALSE)) CallProcedure(lock, window, WM_ENABLE, enable ? TRUE : FALSE, 0);
   return wasDisabled ? TRUE : FALSE;
 }

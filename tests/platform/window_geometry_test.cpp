@@ -154,12 +154,13 @@ TEST_F(WindowGeometry, ShowWindowCommandsChangeVisibilityAndMinimisedState) {
     WPARAM sizeKind;
     LPARAM sizeParam;
   } steps[] = {
-      {SW_SHOW, FALSE, true, false, {}, 0, 0},
+      // Showing activates the window, which takes the focus; hiding it gives the focus up.
+      {SW_SHOW, FALSE, true, false, {WM_SETFOCUS}, 0, 0},
       {SW_MINIMIZE, TRUE, true, true, {WM_SIZE}, SIZE_MINIMIZED, 0},
       {SW_RESTORE, TRUE, true, false, {WM_SIZE}, SIZE_RESTORED, MAKELPARAM(300, 200)},
-      {SW_HIDE, TRUE, false, false, {}, 0, 0},
+      {SW_HIDE, TRUE, false, false, {WM_KILLFOCUS}, 0, 0},
       {SW_SHOWMINIMIZED, FALSE, true, true, {WM_SIZE}, SIZE_MINIMIZED, 0},
-      {SW_SHOWNORMAL, TRUE, true, false, {WM_SIZE}, SIZE_RESTORED, MAKELPARAM(300, 200)},
+      {SW_SHOWNORMAL, TRUE, true, false, {WM_SIZE, WM_SETFOCUS}, SIZE_RESTORED, MAKELPARAM(300, 200)},
       {SW_SHOWDEFAULT, TRUE, true, false, {}, 0, 0},
   };
   int index = 0;
@@ -169,7 +170,7 @@ TEST_F(WindowGeometry, ShowWindowCommandsChangeVisibilityAndMinimisedState) {
     EXPECT_EQ(IsWindowVisible(window) != FALSE, step.visible) << "step " << index;
     EXPECT_EQ(IsIconic(window) != FALSE, step.minimized) << "step " << index;
     EXPECT_EQ(MessagesOf(window, {WM_PAINT}), step.messages) << "step " << index;
-    if (!step.messages.empty()) {
+    if (!EntriesOf(window, WM_SIZE).empty()) {
       EXPECT_EQ(EntriesOf(window, WM_SIZE)[0].wParam, step.sizeKind) << "step " << index;
       EXPECT_EQ(EntriesOf(window, WM_SIZE)[0].lParam, step.sizeParam) << "step " << index;
     }
