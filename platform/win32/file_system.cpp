@@ -137,7 +137,7 @@ BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  if (!ShareAllowsDelete(lock, IdOf(st))) {
+  if (!ShareAllowsDelete(lock, IdOf(st)) || !OthersShareDelete(*host, IdOf(st))) {
     SetLastError(ERROR_SHARING_VIOLATION);
     return FALSE;
   }
@@ -171,7 +171,7 @@ BOOL MoveFileCommon(LPCWSTR existingName, LPCWSTR newName, bool replace) {
     return FALSE;
   }
   const bool folder = S_ISDIR(st.st_mode);
-  if (!folder && !ShareAllowsDelete(lock, IdOf(st))) {
+  if (!folder && (!ShareAllowsDelete(lock, IdOf(st)) || !OthersShareDelete(*from, IdOf(st)))) {
     SetLastError(ERROR_SHARING_VIOLATION);
     return FALSE;
   }
@@ -185,7 +185,7 @@ BOOL MoveFileCommon(LPCWSTR existingName, LPCWSTR newName, bool replace) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  if (exists && !ShareAllowsDelete(lock, IdOf(existing))) {
+  if (exists && (!ShareAllowsDelete(lock, IdOf(existing)) || !OthersShareDelete(*to, IdOf(existing)))) {
     SetLastError(ERROR_SHARING_VIOLATION);
     return FALSE;
   }
@@ -212,7 +212,7 @@ BOOL MoveFileCommon(LPCWSTR existingName, LPCWSTR newName, bool replace) {
   if (!CopyHostFile(*from, *to, !replace)) return FALSE;
   lock.lock();
   // The source may have been opened meanwhile; then the move is undone rather than doubled.
-  bool allowed = ShareAllowsDelete(lock, IdOf(st));
+  bool allowed = ShareAllowsDelete(lock, IdOf(st)) && OthersShareDelete(*from, IdOf(st));
   if (allowed && unlink(from->c_str()) == 0) return TRUE;
   int err = errno;
   unlink(to->c_str());

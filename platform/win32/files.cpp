@@ -20,11 +20,14 @@ FileObject::~FileObject() {
     RemoveOpen(shareToken_);
     close(fd_);
   }
+  if (lockFd_ >= 0) close(lockFd_);
 }
 
 bool FileObject::OnClose() {
   std::lock_guard<std::mutex> lock(mutex);
   RemoveOpen(shareToken_);
+  if (lockFd_ >= 0) close(lockFd_);
+  lockFd_ = -1;
   int result = close(fd_);
   int err = errno;
   fd_ = -1;
@@ -95,6 +98,13 @@ int OpenForDisposition(const std::string& path, int flags, mode_t mode, DWORD di
   }
 }
 
+// A descriptor of the same open file for reading, to hold the share markers of an open that
+// cannot read (-1 when the file may not be read: then only this process sees that open).
+int ReopenForReading(int fd) {
+  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+}
+
 }  // namespace
 
 HANDLE OpenHostFile(const std::string& hostPath, DWORD desiredAccess, DWORD shareMode,
@@ -141,13 +151,27 @@ HANDLE OpenHostFile(const std::string& hostPath, DWORD desiredAccess, DWORD shar
   }
   FileId id{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   if (!ShareAllows(lock, id, access, shareMode)) return fail(ERROR_SHARING_VIOLATION);
-  if (truncates && existed && ftruncate(fd, 0) != 0) return failWithErrno(errno);
+  int lockFd = -1;
+  if (access != 0) {
+    if ((flags & O_ACCMODE) == O_WRONLY) lockFd = ReopenForReading(fd);
+    int markers = lockFd >= 0 ? lockFd : fd;
+    HoldMarkers(markers, access, shareMode);
+    if (!OthersAllow(markers, access, shareMode)) {
+      if (lockFd >= 0) close(lockFd);
+      return fail(ERROR_SHARING_VIOLATION);
+    }
+  }
+  if (truncates && existed && ftruncate(fd, 0) != 0) {
+    int err = errno;
+    if (lockFd >= 0) close(lockFd);
+    return failWithErrno(err);
+  }
   int status = fcntl(fd, F_GETFL);
   if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   uint64_t token = AddOpen(lock, id, access, shareMode);
   lock.unlock();
 
-  HANDLE handle = InsertHandle(std::make_shared<FileObject>(fd, access, token));
+  HANDLE handle = InsertHandle(std::make_shared<FileObject>(fd, access, token, lockFd));
   bool reportsExisting = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
   SetLastError(reportsExisting && existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return handle;

@@ -12,8 +12,10 @@ namespace nubo::win32 {
 
 class FileObject : public KernelObject {
  public:
-  FileObject(int fd, DWORD access, uint64_t shareToken)
-      : fd_(fd), access_(access), shareToken_(shareToken) {}
+  // lockFd: a second descriptor that holds the share markers of a file opened without read
+  // access (-1 when fd holds them itself).
+  FileObject(int fd, DWORD access, uint64_t shareToken, int lockFd = -1)
+      : fd_(fd), lockFd_(lockFd), access_(access), shareToken_(shareToken) {}
   ~FileObject() override;
   bool OnClose() override;
 
@@ -26,6 +28,7 @@ class FileObject : public KernelObject {
 
  private:
   int fd_;
+  int lockFd_;
   const DWORD access_;
   const uint64_t shareToken_;
 };

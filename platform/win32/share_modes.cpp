@@ -9,8 +9,20 @@
 //     read, and so on).
 // An open without data access (attributes only) is neither checked nor recorded. Deleting or
 // renaming a file is an open for delete that shares everything: it is refused while any open does
-// not share delete. Closing the handle removes its record. Other processes are not seen.
+// not share delete. Closing the handle removes its record.
+//
+// Other processes: every open also holds read locks of its own open file description (OFD locks,
+// which belong to the open, not to the process) on marker bytes of the file, far beyond any data:
+// one byte for each access it uses and one for each share it withholds. A new open takes its own
+// markers first and then asks the kernel whether any other open holds a marker it conflicts with
+// (a "withhold" byte of an access it uses, a "use" byte of a share it withholds). Taking before
+// asking means two racing openers can never both succeed against each other. The markers go with
+// the descriptor, so they die with their holder, however it ends.
 #include "platform/win32/share_modes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <vector>
@@ -94,6 +106,70 @@ void RemoveOpen(uint64_t token) {
 
 bool ShareAllowsDelete(const ShareLock& lock, const FileId& file) {
   return ShareAllows(lock, file, FILE_SHARE_DELETE, kAllShares);
+}
+
+namespace {
+
+// The marker bytes: kMarkers + bit for "uses", kMarkers + 3 + bit for "withholds" (bit 0 read,
+// 1 write, 2 delete). Near the end of the largest offset, where no application locks bytes.
+constexpr off_t kMarkers = INT64_MAX - 64;
+constexpr DWORD kBits[] = {FILE_SHARE_READ, FILE_SHARE_WRITE, FILE_SHARE_DELETE};
+
+off_t UseByte(int bit) { return kMarkers + bit; }
+off_t WithholdByte(int bit) { return kMarkers + 3 + bit; }
+
+struct flock ByteLock(short type, off_t at) {
+  struct flock lock{};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = at;
+  lock.l_len = 1;
+  return lock;
+}
+
+// Whether some other open holds a marker on the byte (false also when the host cannot tell).
+bool OtherHolds(int fd, off_t at) {
+  struct flock lock = ByteLock(F_WRLCK, at);
+  if (fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
+  return lock.l_type != F_UNLCK;
+}
+
+}  // namespace
+
+void HoldMarkers(int lockFd, DWORD access, DWORD share) {
+  if (access == 0 || lockFd < 0) return;
+  for (int bit = 0; bit < 3; ++bit) {
+    bool uses = access & kBits[bit];
+    bool withholds = !(share & kBits[bit]);
+    for (off_t at : {uses ? UseByte(bit) : -1, withholds ? WithholdByte(bit) : -1}) {
+      if (at < 0) continue;
+      struct flock lock = ByteLock(F_RDLCK, at);
+      // A file system without locks: the process's own table is all there is.
+      if (fcntl(lockFd, F_OFD_SETLK, &lock) != 0) return;
+    }
+  }
+}
+
+bool OthersAllow(int lockFd, DWORD access, DWORD share) {
+  if (access == 0 || lockFd < 0) return true;
+  for (int bit = 0; bit < 3; ++bit) {
+    if ((access & kBits[bit]) && OtherHolds(lockFd, WithholdByte(bit))) return false;
+    if (!(share & kBits[bit]) && OtherHolds(lockFd, UseByte(bit))) return false;
+  }
+  return true;
+}
+
+bool OthersShareDelete(const std::string& hostPath, const FileId& file) {
+  int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return true;  // a link, or unreadable: nothing to ask
+  struct stat st;
+  bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<uint64_t>(st.st_dev) == file.device &&
+              static_cast<uint64_t>(st.st_ino) == file.inode;
+  // Asking closes no one's markers: OFD locks belong to their own descriptors.
+  bool allowed = !same || !OtherHolds(fd, WithholdByte(2));
+  close(fd);
+  return allowed;
 }
 
 }  // namespace nubo::win32

@@ -1,9 +1,10 @@
-// The process's table of open files and their share modes (rules: share_modes.cpp).
-// Layer-internal.
+// The process's table of open files and their share modes, and the markers that carry them to
+// other processes (rules: share_modes.cpp). Layer-internal.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "platform/win32/base.h"
 
@@ -35,5 +36,14 @@ void RemoveOpen(uint64_t token);
 
 // Delete and rename need every open of the file to share delete.
 bool ShareAllowsDelete(const ShareLock& lock, const FileId& file);
+
+// Across processes. HoldMarkers records an open's access and share mode as locks on lockFd (a
+// descriptor of the file open for reading; they last as long as that open file description);
+// OthersAllow then checks them against every other open of the file, in any process. Both
+// answer true where the host file system keeps no such locks.
+void HoldMarkers(int lockFd, DWORD access, DWORD share);
+bool OthersAllow(int lockFd, DWORD access, DWORD share);
+// Whether every open of the host file in other processes shares delete.
+bool OthersShareDelete(const std::string& hostPath, const FileId& file);
 
 }  // namespace nubo::win32
