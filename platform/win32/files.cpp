@@ -255,7 +255,10 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     ssize_t n = write(locked.file->fd(), bytes + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      // As on the platform, a write that stored some bytes succeeds with that count; the
+      // caller's next call meets the full disk and fails.
       *lpNumberOfBytesWritten = done;
+      if (done > 0) return TRUE;
       SetLastErrorFromErrno(n < 0 ? errno : ENOSPC);
       return FALSE;
     }

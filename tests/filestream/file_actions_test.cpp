@@ -6,6 +6,7 @@
 #include "platform/win32/fault.h"
 #include "platform/win32/files.h"
 #include "tests/filestream/temp_folder.h"
+#include "tests/platform/small_disk.h"
 
 namespace {
 
@@ -159,6 +160,28 @@ TEST_F(FileActions, ShortWriteGoesOnWithTheRest) {
   EXPECT_EQ(write.written, 8u);
   Close(handle);
   EXPECT_EQ(folder.Read("short"), std::string("\x01\x02\x03\x04\x05\x06\x07\x08"));
+}
+
+// A 2 MiB write onto a 1 MiB disk replied "" with 0, or "true" with 1048576: the reply must be
+// "" with the bytes that reached the file.
+TEST_F(FileActions, AWriteThatFillsTheDiskCountsWhatReachedTheFile) {
+  using nubo::test::SmallDisk;
+  using nubo::test::SmallDiskKind;
+  const std::u16string hex(4 * nubo::test::kSmallDiskBytes, u'7');
+  for (SmallDiskKind kind : {SmallDiskKind::FileSizeLimit, SmallDiskKind::Tmpfs}) {
+    SCOPED_TRACE(SmallDisk::Name(kind));
+    const std::string place = kind == SmallDiskKind::Tmpfs ? "tmpfs" : "limit";
+    std::filesystem::create_directory(folder.HostPath(place));
+    SmallDisk disk(kind, folder.HostPath(place));
+    if (!disk.ready()) continue;  // not allowed to mount here
+    HANDLE handle = Open(place + "/big", u"write");
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    CFileWriteBytesAction write = Write(handle, hex);
+    EXPECT_FALSE(write.succeeded);
+    EXPECT_EQ(write.written, nubo::test::kSmallDiskBytes);
+    Close(handle);
+    EXPECT_EQ(folder.Read(place + "/big"), std::string(nubo::test::kSmallDiskBytes, '\x77'));
+  }
 }
 
 TEST_F(FileActions, FailingWriteCountsNothing) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/platform/kernel_fixture.h"
+#include "tests/platform/small_disk.h"
 
 namespace nubo::win32::kernel_test {
 namespace {
@@ -257,6 +258,38 @@ TEST_F(Files, ShortWritesAreContinuedByTheCaller) {
   EXPECT_TRUE(ok);
   EXPECT_TRUE(CloseHandle(file));
   EXPECT_EQ(ReadHostFile(Host("s")), "abcdi0123456789");
+}
+
+// A write that filled the disk part-way answered FALSE with the bytes it had stored, so callers
+// counted them as lost (or, by another road, reported the whole write as done).
+TEST_F(Files, AWriteThatFillsTheDiskSucceedsWithWhatItStoredAndTheNextOneFails) {
+  using nubo::test::SmallDisk;
+  using nubo::test::SmallDiskKind;
+  const std::string bytes(2 * nubo::test::kSmallDiskBytes, 'z');
+  for (SmallDiskKind kind : {SmallDiskKind::FileSizeLimit, SmallDiskKind::Tmpfs}) {
+    SCOPED_TRACE(SmallDisk::Name(kind));
+    const std::string folder = kind == SmallDiskKind::Tmpfs ? "tmpfs" : "limit";
+    std::filesystem::create_directory(Host(folder));
+    SmallDisk disk(kind, Host(folder).string());
+    if (!disk.ready()) {
+      ASSERT_EQ(kind, SmallDiskKind::Tmpfs) << "a file size limit can always be set";
+      continue;  // not allowed to mount here
+    }
+    HANDLE file = Open(Utf16FromUtf8(folder) + u"\\big", GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    SetLastError(kMarker);
+    EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    EXPECT_EQ(written, nubo::test::kSmallDiskBytes);
+    written = 77;
+    SetLastError(kMarker);
+    ExpectFailure(WriteFile(file, bytes.data() + nubo::test::kSmallDiskBytes,
+                            static_cast<DWORD>(nubo::test::kSmallDiskBytes), &written, nullptr),
+                  FALSE, ERROR_DISK_FULL);
+    EXPECT_EQ(written, 0u);
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_EQ(std::filesystem::file_size(Host(folder) / "big"), nubo::test::kSmallDiskBytes);
+  }
 }
 
 TEST_F(Files, FailingWritesWriteNothingAndSayWhy) {
