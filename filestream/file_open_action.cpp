@@ -36,6 +36,11 @@ void CFileOpenAction::execute() {
   handle = INVALID_HANDLE_VALUE;
   for (const OpenMode& m : kModes) {
     if (mode != m.name) continue;
+    // The platform takes the name only up to a NUL: "a\0b.txt" would open "a". Refused instead.
+    if (path.find(u'\0') != std::u16string::npos) {
+      SetLastError(ERROR_INVALID_NAME);
+      return;
+    }
     handle = CreateFileW(path.c_str(), m.access, FILE_SHARE_READ, nullptr, m.disposition, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
     if (handle != INVALID_HANDLE_VALUE && m.toEnd) SetFilePointer(handle, 0, nullptr, FILE_END);

@@ -5,6 +5,7 @@
 
 #include "platform/win32/fault.h"
 #include "platform/win32/files.h"
+#include "platform/win32/utf.h"
 #include "tests/filestream/temp_folder.h"
 #include "tests/platform/small_disk.h"
 
@@ -80,6 +81,27 @@ TEST_F(FileActions, ModeTable) {
     Close(handle);
     ASSERT_TRUE(c.after);
     EXPECT_EQ(folder.Read(name), std::string(c.after));
+  }
+}
+
+// "a\0b.txt" used to open (and create) "a".
+TEST_F(FileActions, APathHoldingNulOpensNothing) {
+  for (const std::u16string mode : {u"read", u"write", u"append"}) {
+    SCOPED_TRACE(nubo::win32::Utf8FromUtf16(mode));
+    folder.Write("a", "keep");
+    std::u16string path = folder.WindowsPath("a");
+    path += u'\0';
+    path += u"b.txt";
+    CFileOpenAction open(nullptr, u"k", path, mode);
+    SetLastError(0xC0FFEE);
+    open.execute();
+    EXPECT_EQ(open.handle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+    EXPECT_EQ(folder.Read("a"), "keep") << "the name cut short at the NUL was opened";
+    EXPECT_FALSE(folder.Exists("ab.txt"));
+    std::filesystem::remove(folder.HostPath("a"));
+    open.execute();
+    EXPECT_FALSE(folder.Exists("a"));
   }
 }
 
