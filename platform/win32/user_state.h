@@ -160,6 +160,9 @@ struct Frame {
   LONG left, top, right, bottom;
 };
 Frame NonClientFrame(DWORD style, DWORD exStyle);
+// A window's rectangle from untrusted numbers: the position clamped to [-32768, 32767] and the
+// size to [0, 32767], the range the platform's window messages carry, so no sum overflows.
+RECT ClampedRect(int x, int y, int width, int height);
 RECT ScreenRect(const Window& window);
 POINT ClientOriginOnScreen(const Window& window);
 SIZE ClientSize(const Window& window);

@@ -6,6 +6,7 @@
 // has no icon row) but has an empty client area, as on the platform.
 // Changes send WM_MOVE (client origin changed) and then WM_SIZE (client size changed)
 // synchronously, from the calling thread.
+// Positions are kept within [-32768, 32767] and sizes within [0, 32767], whatever a caller asks.
 // Z-order: the top-level windows form one list, front to back, in two bands: top-most windows
 // always stand before the others. HWND_TOP raises within the window's band; HWND_TOPMOST and
 // HWND_NOTOPMOST move it between bands; HWND_BOTTOM sends it to the back and ends top-most.
@@ -34,6 +35,11 @@ Frame NonClientFrame(DWORD style, DWORD exStyle) {
   if (exStyle & WS_EX_CLIENTEDGE) border += kClientEdge;
   LONG caption = (style & WS_CAPTION) == WS_CAPTION ? kCaption : 0;
   return Frame{border, border + caption, border, border};
+}
+
+RECT ClampedRect(int x, int y, int width, int height) {
+  LONG left = std::clamp(x, -32768, 32767), top = std::clamp(y, -32768, 32767);
+  return RECT{left, top, left + std::clamp(width, 0, 32767), top + std::clamp(height, 0, 32767)};
 }
 
 RECT ScreenRect(const Window& window) {
@@ -218,15 +224,10 @@ BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, in
   if ((flags & SWP_NOZORDER) == 0 && !special && !LookupWindow(insertAfter)) return FALSE;
 
   if ((flags & SWP_NOZORDER) == 0 && target->TopLevel()) ApplyZOrder(*target, insertAfter);
-  RECT rect = target->rect;
-  if ((flags & SWP_NOMOVE) == 0) {
-    LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
-    rect = RECT{x, y, x + width, y + height};
-  }
-  if ((flags & SWP_NOSIZE) == 0) {
-    rect.right = rect.left + std::max(cx, 0);
-    rect.bottom = rect.top + std::max(cy, 0);
-  }
+  RECT old = target->rect;
+  RECT rect = ClampedRect((flags & SWP_NOMOVE) ? old.left : x, (flags & SWP_NOMOVE) ? old.top : y,
+                          (flags & SWP_NOSIZE) ? old.right - old.left : cx,
+                          (flags & SWP_NOSIZE) ? old.bottom - old.top : cy);
   ApplyRect(lock, window, rect);
   target = PeekWindow(window);
   if (!target) return TRUE;

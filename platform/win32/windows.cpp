@@ -126,7 +126,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     window->owner = parent;
   }
   DefaultGeometry(*window, x, y, width, height);
-  window->rect = RECT{x, y, x + width, y + height};
+  window->rect = ClampedRect(x, y, width, height);
   window->proc = cls->proc;
   window->instance = instance;
   window->extra.assign(static_cast<size_t>(cls->windowExtra), 0);

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "tests/platform/window_test_support.h"
 
 namespace nubo::win32::testing {
@@ -203,6 +205,46 @@ TEST_F(WindowGeometry, NegativeSizesBecomeEmpty) {
   RECT client;
   GetClientRect(window, &client);
   EXPECT_EQ(client, (RECT{0, 0, 0, 0}));
+}
+
+// "Resize" 2147483647 x 2147483647 made the layer add the width to the position in int: a signed
+// overflow and a rectangle turned inside out.
+TEST_F(WindowGeometry, UntrustedPositionsAndSizesAreClampedToTheMessageRange) {
+  constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+  struct Row {
+    const char* what;
+    int x, y, width, height;
+    RECT rect;
+  } rows[] = {
+      {"largest size at a position", 10, 20, kMax, kMax, {10, 20, 10 + 32767, 20 + 32767}},
+      {"largest position and size", kMax, kMax, kMax, kMax, {32767, 32767, 65534, 65534}},
+      {"smallest position, negative size", kMin + 1, kMin + 1, kMin + 1, -1, {-32768, -32768, -32768, -32768}},
+      {"at the limits", -32768, 32767, 32767, 0, {-32768, 32767, -1, 32767}},
+      {"just past them", -32769, 32768, 32768, 1, {-32768, 32767, -1, 32768}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    HWND moved = Create(WS_POPUP, 0, 0, 100, 100);
+    ASSERT_TRUE(MoveWindow(moved, row.x, row.y, row.width, row.height, TRUE));
+    EXPECT_EQ(WindowRectOf(moved), row.rect);
+    RECT client;
+    GetClientRect(moved, &client);
+    EXPECT_EQ(client, (RECT{0, 0, row.rect.right - row.rect.left, row.rect.bottom - row.rect.top}));
+    HWND created = Create(WS_POPUP, row.x, row.y, row.width, row.height);
+    EXPECT_EQ(WindowRectOf(created), row.rect);
+    // (kMin itself is CW_USEDEFAULT to CreateWindowExW.)
+    // A child at the far corner of a far parent still has a screen position that adds up.
+    HWND child = CreateWindowExW(0, kTestClass, u"", WS_CHILD, kMax, kMax, kMax, kMax, created,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    POINT origin{0, 0};
+    ClientToScreen(child, &origin);
+    EXPECT_EQ(origin.x, row.rect.left + 32767);
+    SetWindowPos(moved, HWND_TOP, 0, 0, kMax, kMin, SWP_NOMOVE);
+    EXPECT_EQ(WindowRectOf(moved), (RECT{row.rect.left, row.rect.top, row.rect.left + 32767, row.rect.top}));
+    DestroyWindow(moved);
+    DestroyWindow(created);
+  }
 }
 
 }  // namespace
