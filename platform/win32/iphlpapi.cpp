@@ -100,8 +100,8 @@ std::vector<AdapterFacts> HostAdapters() {
   std::vector<AdapterFacts> adapters;
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return adapters;
-  // getifaddrs lists every link-layer entry before the addresses; an interface takes the place
-  // of its first entry.
+  // getifaddrs lists every link-layer entry before the addresses; an interface's facts gather
+  // from all its entries.
   std::vector<bool> haveIp;
   for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
     if (!entry->ifa_name || !entry->ifa_addr) continue;
@@ -133,6 +133,10 @@ std::vector<AdapterFacts> HostAdapters() {
     }
   }
   freeifaddrs(list);
+  // The platform's list leaves out the loopback interface and goes by interface index.
+  std::erase_if(adapters, [](const AdapterFacts& a) { return a.type == MIB_IF_TYPE_LOOPBACK; });
+  std::stable_sort(adapters.begin(), adapters.end(),
+                   [](const AdapterFacts& a, const AdapterFacts& b) { return a.index < b.index; });
   return adapters;
 }
 

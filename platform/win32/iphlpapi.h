@@ -92,7 +92,8 @@ struct AdapterFacts {
 // machine without adapters); none goes back to the host's list. Process-wide.
 void SetAdaptersForTesting(std::optional<std::vector<AdapterFacts>> adapters);
 
-// The host's interfaces as GetAdaptersInfo reports them (ignores the test list).
+// The host's interfaces as GetAdaptersInfo reports them, as the platform lists its adapters: no
+// loopback interface, in interface-index order (ignores the test list).
 std::vector<AdapterFacts> HostAdapters();
 
 // The GUID text ("{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}") made from an interface name.

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <regex>
 
@@ -132,18 +138,44 @@ TEST(AdapterGuid, IsAStableGuidTextPerName) {
   EXPECT_NE(AdapterGuidText("lo"), AdapterGuidText("ol"));
 }
 
-TEST_F(AdapterList, TheHostsLoopbackHasTheZeroAddress) {
-  std::vector<IP_ADAPTER_INFO> list = ReadList();
-  const IP_ADAPTER_INFO* loopback = nullptr;
-  for (const IP_ADAPTER_INFO& record : list) {
-    if (record.Type == MIB_IF_TYPE_LOOPBACK) loopback = &record;
+// The host's interfaces that are not loopback, by index: what the platform would list.
+std::vector<std::string> ExpectedHostNames() {
+  std::vector<std::pair<unsigned, std::string>> found;
+  if (struct if_nameindex* all = if_nameindex()) {
+    int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    for (struct if_nameindex* at = all; at->if_index != 0; ++at) {
+      struct ifreq request{};
+      std::strncpy(request.ifr_name, at->if_name, IFNAMSIZ - 1);
+      bool loopback = probe >= 0 && ioctl(probe, SIOCGIFFLAGS, &request) == 0 &&
+                      (request.ifr_flags & IFF_LOOPBACK);
+      if (!loopback) found.emplace_back(at->if_index, at->if_name);
+    }
+    if (probe >= 0) close(probe);
+    if_freenameindex(all);
   }
-  ASSERT_NE(loopback, nullptr) << "the host lists no loopback interface";
-  EXPECT_EQ(std::vector<BYTE>(loopback->Address, loopback->Address + 6), std::vector<BYTE>(6, 0));
-  EXPECT_STREQ(loopback->IpAddressList.IpAddress.String, "127.0.0.1");
-  EXPECT_STREQ(loopback->AdapterName, AdapterGuidText(loopback->Description).c_str());
-  EXPECT_GT(loopback->Index, 0u);
-  // The same order and names as the layer's own reading of the host.
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> names;
+  for (auto& [index, name] : found) names.push_back(name);
+  return names;
+}
+
+// The loopback interface came first, so the shell's "first adapter" was always 00-00-00-00-00-00.
+TEST_F(AdapterList, TheHostsListHasNoLoopbackAndGoesByIndex) {
+  const std::vector<std::string> expected = ExpectedHostNames();
+  if (expected.empty()) {
+    ULONG size = 0;
+    EXPECT_EQ(GetAdaptersInfo(nullptr, &size), ERROR_NO_DATA);
+    return;
+  }
+  std::vector<IP_ADAPTER_INFO> list = ReadList();
+  std::vector<std::string> names;
+  for (const IP_ADAPTER_INFO& record : list) {
+    names.push_back(record.Description);
+    EXPECT_NE(record.Type, static_cast<UINT>(MIB_IF_TYPE_LOOPBACK)) << record.Description;
+    EXPECT_STREQ(record.AdapterName, AdapterGuidText(record.Description).c_str());
+    EXPECT_EQ(record.Index, if_nametoindex(record.Description));
+  }
+  EXPECT_EQ(names, expected);
   std::vector<AdapterFacts> host = HostAdapters();
   ASSERT_EQ(host.size(), list.size());
   for (size_t i = 0; i < host.size(); ++i) EXPECT_STREQ(list[i].Description, host[i].name.c_str());
