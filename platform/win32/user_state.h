@@ -115,6 +115,8 @@ constexpr size_t kPostedMessageLimit = 10000;
 // ---- everything below: call with StateLock() held -----------------------------------------------
 
 std::map<uintptr_t, std::shared_ptr<Window>>& WindowTable();
+// CreateWindowExW refuses windows beyond this many (ERROR_NO_MORE_USER_HANDLES).
+constexpr size_t kMaxWindowsPerProcess = 10000;
 // Top-level windows, front to back; the top-most band first.
 std::vector<HWND>& TopLevelOrder();
 

@@ -112,6 +112,12 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     return nullptr;
   }
   if (!child && (style & WS_POPUP) == 0) style |= WS_CAPTION | WS_CLIPSIBLINGS;
+  // The platform's quota of window handles per process: a movie that multiplies its windows
+  // meets it instead of exhausting memory.
+  if (WindowTable().size() >= kMaxWindowsPerProcess) {
+    SetLastError(ERROR_NO_MORE_USER_HANDLES);
+    return nullptr;
+  }
   CurrentQueue();
 
   auto window = std::make_shared<Window>();

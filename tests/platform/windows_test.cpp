@@ -289,5 +289,34 @@ TEST_F(WindowLifecycle, TextIsCutToTheBuffer) {
   EXPECT_EQ(FindWindowW(nullptr, u"NuboContainer"), nullptr);
 }
 
+
+// A movie whose windows each opened two more made 22,646 windows until memory ran out; the
+// platform stops a process at 10,000.
+TEST_F(WindowLifecycle, WindowsBeyondTenThousandInAProcessAreRefused) {
+  std::vector<HWND> windows;
+
+  for (int i = 0; i < 10001; ++i) {
+    SetLastError(0xC0FFEE);
+    HWND window = Create(WS_POPUP, 0, 0, 10, 10, windows.empty() ? nullptr : windows.front());
+    if (window == nullptr) {
+      EXPECT_EQ(GetLastError(), ERROR_NO_MORE_USER_HANDLES);
+      break;
+    }
+    windows.push_back(window);
+  }
+  EXPECT_EQ(windows.size(), 10000u) << "no other window was open when the test began";
+  SetLastError(0xC0FFEE);
+  HWND refused = Create(WS_CHILD, 0, 0, 10, 10, windows.front());
+  EXPECT_EQ(refused, nullptr) << "children count too";
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_USER_HANDLES);
+  // A closed window makes room for one more.
+  ASSERT_TRUE(DestroyWindow(windows.back()));
+  windows.pop_back();
+  HWND again = Create(WS_POPUP, 0, 0, 10, 10);
+  EXPECT_NE(again, nullptr);
+  if (again) windows.push_back(again);
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) DestroyWindow(*it);
+}
+
 }  // namespace
 }  // namespace nubo::win32::testing
