@@ -17,13 +17,18 @@
 // markers first and then asks the kernel whether any other open holds a marker it conflicts with
 // (a "withhold" byte of an access it uses, a "use" byte of a share it withholds). Taking before
 // asking means two racing openers can never both succeed against each other. The markers go with
-// the descriptor, so they die with their holder, however it ends.
+// the descriptor, so they die with their holder, however it ends. Deciding takes turns: the
+// processes of a user hold one lock of a gate file while they decide, so two racing opens are
+// decided one after the other rather than both refused. Were the gate missing (or held for long by
+// a stopped process), the markers alone still keep conflicting opens apart.
 #include "platform/win32/share_modes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -67,7 +72,65 @@ DWORD DataAccess(DWORD desiredAccess) {
   return bits;
 }
 
-ShareLock LockShareTable() { return ShareLock(Table().mutex); }
+namespace {
+
+// The gate file: in the user's runtime folder, else in /tmp under a name with the user's id; only
+// a regular file of the user's own is used.
+int GateDescriptor() {
+  static const int fd = [] {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string path = runtime && runtime[0] == '/'
+                           ? std::string(runtime) + "/nubo-share-modes.lock"
+                           : "/tmp/.nubo-share-modes-" + std::to_string(getuid()) + ".lock";
+    int gate = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    struct stat st;
+    if (gate >= 0 && (fstat(gate, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid())) {
+      close(gate);
+      gate = -1;
+    }
+    return gate;
+  }();
+  return fd;
+}
+
+bool GateLock(short type) {
+  int gate = GateDescriptor();
+  if (gate < 0) return false;
+  struct flock lock{};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_len = 1;
+  if (type == F_UNLCK) return fcntl(gate, F_OFD_SETLK, &lock) == 0;
+  // Turns are a few system calls long; a holder that keeps it for seconds is stopped or stuck,
+  // and then the markers decide alone.
+  for (int wait = 0; wait < 20000; ++wait) {
+    if (fcntl(gate, F_OFD_SETLK, &lock) == 0) return true;
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
+    usleep(100);
+  }
+  return false;
+}
+
+}  // namespace
+
+// The in-process lock comes first: the gate's lock belongs to the one descriptor that every
+// thread of the process shares.
+ShareLock::ShareLock() : inProcess_(Table().mutex) { turn_ = GateLock(F_WRLCK); }
+
+ShareLock::~ShareLock() {
+  if (inProcess_.owns_lock()) unlock();
+}
+
+void ShareLock::lock() {
+  inProcess_.lock();
+  turn_ = GateLock(F_WRLCK);
+}
+
+void ShareLock::unlock() {
+  if (turn_) GateLock(F_UNLCK);
+  turn_ = false;
+  inProcess_.unlock();
+}
 
 bool ShareAllows(const ShareLock&, const FileId& file, DWORD access, DWORD share) {
   if (access == 0) return true;
@@ -92,7 +155,7 @@ uint64_t AddOpen(const ShareLock&, const FileId& file, DWORD access, DWORD share
 
 void RemoveOpen(uint64_t token) {
   if (token == 0) return;
-  ShareLock lock = LockShareTable();
+  std::lock_guard<std::mutex> lock(Table().mutex);
   ShareTable& table = Table();
   auto found = table.byToken.find(token);
   if (found == table.byToken.end()) return;

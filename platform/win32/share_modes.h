@@ -24,9 +24,22 @@ struct FileId {
 DWORD DataAccess(DWORD desiredAccess);
 
 // Openers hold the table's lock from their open to their registration, and delete and rename
-// hold it from the check to the host call, so no decision sees a stale table.
-using ShareLock = std::unique_lock<std::mutex>;
-ShareLock LockShareTable();
+// hold it from the check to the host call, so no decision sees a stale table. The lock is also
+// this process's turn among all processes of the user that decide on share modes.
+class ShareLock {
+ public:
+  ShareLock();
+  ~ShareLock();
+  ShareLock(const ShareLock&) = delete;
+  ShareLock& operator=(const ShareLock&) = delete;
+  void lock();
+  void unlock();
+
+ private:
+  std::unique_lock<std::mutex> inProcess_;
+  bool turn_ = false;
+};
+inline ShareLock LockShareTable() { return ShareLock(); }
 
 // Whether a new open with this data access and share mode may join the opens of the file.
 bool ShareAllows(const ShareLock& lock, const FileId& file, DWORD access, DWORD share);

@@ -1,6 +1,7 @@
 // Machine facts the shell gathers for the main movie: the adapter table, the address texts, the
 // system name and the start-up parameters handed to the main container.
 #include <gtest/gtest.h>
+#include <net/if.h>
 
 #include <cstdlib>
 #include <string>
@@ -149,12 +150,16 @@ TEST_F(AdapterTableTest, MachineWithoutAdaptersLeavesTheTableEmpty) {
   EXPECT_EQ(FirstAdapterAddress(), u"");
 }
 
-TEST_F(AdapterTableTest, HostListHasTheLoopbackWithTheZeroAddress) {
+// The host's loopback interface was listed first, so "macAddress" was always 00-00-00-00-00-00.
+TEST_F(AdapterTableTest, HostListLeavesOutTheLoopbackAndGoesByIndex) {
   Load(std::nullopt);
-  bool sawZero = false;
-  for (int32_t i = 0; i < adapterCount; ++i) sawZero |= adapterTable[i].macText == "00-00-00-00-00-00";
-  ASSERT_GT(adapterCount, 0) << "this machine lists no interfaces";
-  EXPECT_TRUE(sawZero);
+  const unsigned loopback = if_nametoindex("lo");
+  for (int32_t i = 0; i < adapterCount; ++i) {
+    EXPECT_NE(adapterTable[i].index, loopback) << adapterTable[i].macText;
+    if (i > 0) {
+      EXPECT_LT(adapterTable[i - 1].index, adapterTable[i].index);
+    }
+  }
 }
 
 bool hostCalled = false;
