@@ -7,10 +7,14 @@ ExternalInterface.addCallback("FileStreamOpenAsync", function (key, ok) {
     trace("first start: leaving a marker");
     ExternalInterface.call("FileStreamOpenAsync", "marker", "restarted.txt", "write");
   } else if (key === "marker") {
-    trace("first start: restarting");
-    ExternalInterface.call("Restart");
-    trace("still running after Restart");
+    // Closed first: while this instance holds it for writing, the new one could not open it.
+    ExternalInterface.call("FileStreamClose", "marker");
   }
+});
+ExternalInterface.addCallback("FileStreamClose", function (key, ok) {
+  trace("first start: restarting");
+  ExternalInterface.call("Restart");
+  trace("still running after Restart");
 });
 ExternalInterface.call("createComplete");
 // A "read" open succeeds only for a file that exists.
