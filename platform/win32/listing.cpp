@@ -1,7 +1,8 @@
 // Directory listing. FindFirstFileW takes a snapshot of the folder: "." and ".." first (not at a
 // drive's root), then the other names that match, ordered as the platform's file system orders
 // them (by upper-cased name), so a listing is the same on every host. Patterns use "*" and "?"
-// and match without regard to case; "*.*" matches every name.
+// and match without regard to case; "*.*" matches every name. Names are given out as the path
+// mapping takes them back (paths.h), so each one opens its file.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -154,7 +155,7 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileDa
   while (struct dirent* entry = readdir(dir)) {
     std::string raw = entry->d_name;
     if (raw == "." || raw == "..") continue;
-    std::u16string name = Utf16FromUtf8(raw);
+    std::u16string name = WindowsNameFromHost(raw);
     if (name.size() >= MAX_PATH || !Matches(pattern, name)) continue;
     if (fstatat(dirfd(dir), raw.c_str(), &st, 0) != 0 &&
         fstatat(dirfd(dir), raw.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {

@@ -30,6 +30,11 @@ bool IsInvalidNameChar(char16_t c) {
          c == u'*';
 }
 
+// What a platform name cannot hold anywhere, and what it cannot end with.
+bool ForbiddenInName(char16_t c) { return IsInvalidNameChar(c) || c == u'\\'; }
+bool ForbiddenAtEnd(char16_t c) { return c == u'.' || c == u' '; }
+constexpr char16_t kPrivateBase = 0xF000;
+
 std::vector<std::string> SplitHost(const std::string& path) {
   std::vector<std::string> parts;
   size_t i = 0;
@@ -88,7 +93,7 @@ WinPath WinPathFromHost(const std::string& host) {
       }
     }
   }
-  for (const std::string& part : parts) out.parts.push_back(Utf16FromUtf8(part));
+  for (const std::string& part : parts) out.parts.push_back(WindowsNameFromHost(part));
   return out;
 }
 
@@ -174,12 +179,12 @@ std::optional<std::string> HostFromWinPath(const WinPath& path) {
     host = folder;
   }
   for (const std::u16string& part : path.parts) {
-    std::string narrow;
-    if (!Utf8FromUtf16(part, narrow, true)) {
+    std::optional<std::string> narrow = HostNameFromWindows(part);
+    if (!narrow) {
       SetLastError(ERROR_INVALID_NAME);
       return std::nullopt;
     }
-    host += "/" + narrow;
+    host += "/" + *narrow;
   }
   return host.empty() ? "/" : host;
 }
@@ -208,6 +213,31 @@ std::optional<std::u16string> FullWindowsPath(const std::u16string& path) {
 
 std::u16string WindowsPathFromHost(const std::string& hostPath) {
   return Format(WinPathFromHost(hostPath));
+}
+
+std::u16string WindowsNameFromHost(std::string_view hostName) {
+  std::u16string name = Utf16FromUtf8(hostName);
+  if (name == u"." || name == u"..") return name;
+  for (size_t i = 0; i < name.size(); ++i) {
+    bool last = i + 1 == name.size();
+    if (name[i] != 0 && (ForbiddenInName(name[i]) || (last && ForbiddenAtEnd(name[i])))) {
+      name[i] = static_cast<char16_t>(kPrivateBase + name[i]);
+    }
+  }
+  return name;
+}
+
+std::optional<std::string> HostNameFromWindows(std::u16string_view name) {
+  std::u16string host(name);
+  for (size_t i = 0; i < host.size(); ++i) {
+    if (host[i] <= kPrivateBase || host[i] >= kPrivateBase + 0x80) continue;
+    auto original = static_cast<char16_t>(host[i] - kPrivateBase);
+    bool last = i + 1 == host.size();
+    if (ForbiddenInName(original) || (last && ForbiddenAtEnd(original))) host[i] = original;
+  }
+  std::string narrow;
+  if (!Utf8FromUtf16(host, narrow, true)) return std::nullopt;
+  return narrow;
 }
 
 }  // namespace nubo::win32

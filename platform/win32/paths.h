@@ -11,11 +11,17 @@
 // directory when that lies on C:, else against C:\. Names are case-sensitive (the host's); the
 // absolute Windows form may hold at most MAX_PATH - 1 characters. Every call of the layer that
 // takes or gives a path goes through these functions.
+// A host name may hold what a platform name cannot (" * : < > | ? \ and controls anywhere, a dot
+// or space at its end): each such character is given out as the private-use character U+F000 +
+// its code and taken back from it, as compatibility layers do, so every name the layer gives out
+// (listing, module path, current directory) names its file again. A host name that itself holds
+// one of those private-use characters in such a place is therefore out of reach.
 // Layer-internal (tests may use it).
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/win32/base.h"
 
@@ -32,5 +38,10 @@ std::optional<std::u16string> FullWindowsPath(const std::u16string& path);
 
 // The Windows form (Z:\..., or the drive whose folder holds it) of an absolute host path.
 std::u16string WindowsPathFromHost(const std::string& hostPath);
+
+// One name, each way: a host name (UTF-8) as the layer gives it out, and the host name of one
+// component of a Windows path (none when it cannot be encoded).
+std::u16string WindowsNameFromHost(std::string_view hostName);
+std::optional<std::string> HostNameFromWindows(std::u16string_view name);
 
 }  // namespace nubo::win32

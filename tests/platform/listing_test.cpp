@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -77,6 +78,71 @@ TEST_F(Listing, PatternsListDotsFirstThenNamesInOrder) {
     EXPECT_EQ(List(Win() + c.pattern, &error), c.entries);
     EXPECT_EQ(error, ERROR_NO_MORE_FILES);
   }
+}
+
+// Names the platform cannot hold were listed as they stand and then refused by every call that
+// took them, so an update entry named q"uote.txt stayed in update\ for ever.
+TEST_F(Listing, EveryNameTheListingGivesOutOpensMovesAndDeletes) {
+  const std::string odd = "odd";
+  std::filesystem::create_directory(Host(odd));
+  const char* files[] = {"q\"uote.txt", "st*r", "a:b", "why?", "less<more>", "pipe|",
+                         "dot.", "space ", "back\\slash", "new\nline"};
+  const char* folders[] = {"folder with space ", "f*lder"};
+  for (const char* name : files) WriteHostFile(Host(odd) / name, name);
+  for (const char* name : folders) std::filesystem::create_directory(Host(odd) / name);
+
+  DWORD error = 0;
+  std::vector<Entry> listed = List(Win(Utf16FromUtf8(odd)) + u"\\*", &error);
+  ASSERT_EQ(listed.size(), 2 + std::size(files) + std::size(folders));
+  int n = 0;
+  for (const Entry& entry : listed) {
+    if (entry.name == "." || entry.name == "..") continue;
+    SCOPED_TRACE(entry.name);
+    const std::u16string name = Win(Utf16FromUtf8(odd) + u"\\" + Utf16FromUtf8(entry.name));
+    const std::u16string moved = Win(u"moved" + Utf16FromUtf8(std::to_string(n++)));
+    if (entry.attributes & kDir) {
+      EXPECT_NE(GetFileAttributesW(name.c_str()), INVALID_FILE_ATTRIBUTES);
+      EXPECT_TRUE(MoveFileW(name.c_str(), moved.c_str()));
+      EXPECT_TRUE(MoveFileW(moved.c_str(), name.c_str()));
+      EXPECT_TRUE(RemoveDirectoryW(name.c_str()));
+      continue;
+    }
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "error " << GetLastError();
+    char bytes[64] = {};
+    DWORD read = 0;
+    EXPECT_TRUE(ReadFile(file, bytes, sizeof bytes, &read, nullptr));
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_TRUE(MoveFileW(name.c_str(), moved.c_str()));
+    EXPECT_TRUE(MoveFileW(moved.c_str(), name.c_str()));
+    EXPECT_TRUE(DeleteFileW(name.c_str()));
+    // What the file held is its host name: the listed name led back to that very file.
+    EXPECT_TRUE(std::find(std::begin(files), std::end(files), std::string(bytes, read)) !=
+                std::end(files));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(Host(odd))) << "every entry went under its listed name";
+}
+
+// An application folder whose path holds a quote gave the shell paths it could not use.
+TEST_F(Listing, AFolderWhosePathHoldsAQuoteServesItsFilesByTheNamesGivenOut) {
+  const std::filesystem::path app = Host("app \"1\".");
+  std::filesystem::create_directories(app / "flashModules");
+  WriteHostFile(app / "flashModules" / "Kestrel.swf", "movie");
+  auto old = std::filesystem::current_path();
+  std::filesystem::current_path(app);
+  WCHAR current[MAX_PATH] = {};
+  DWORD length = GetCurrentDirectoryW(MAX_PATH, current);
+  std::filesystem::current_path(old);
+  ASSERT_GT(length, 0u);
+  const std::u16string folder(current, length);
+  EXPECT_EQ(folder.find(u'"'), std::u16string::npos);
+  HANDLE movie = CreateFileW((folder + u"\\flashModules\\Kestrel.swf").c_str(), GENERIC_READ,
+                             FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(movie, INVALID_HANDLE_VALUE);
+  if (movie != INVALID_HANDLE_VALUE) CloseHandle(movie);
+  EXPECT_TRUE(CreateDirectoryW((folder + u"\\update").c_str(), nullptr));
+  EXPECT_TRUE(std::filesystem::is_directory(app / "update"));
 }
 
 TEST_F(Listing, FailuresSayWhetherTheFolderOrTheNameIsMissing) {

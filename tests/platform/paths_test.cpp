@@ -155,5 +155,50 @@ TEST_F(PathMapping, WindowsFormMapsBackToTheSameHostPath) {
   }
 }
 
+struct NameCase {
+  const char* host;
+  std::u16string windows;
+};
+
+// The listing handed out names such as q"uote.txt that the path mapping then refused, so the
+// update's script host could neither move nor delete them.
+TEST_F(PathMapping, NamesThePlatformCannotHoldMapToPrivateUseCharactersAndBack) {
+  const NameCase cases[] = {
+      {"q\"uote.txt", u"q\uF022uote.txt"},
+      {"st*r", u"st\uF02Ar"},
+      {"a:b<c>d|e?f", u"a\uF03Ab\uF03Cc\uF03Ed\uF07Ce\uF03Ff"},
+      {"back\\slash", u"back\uF05Cslash"},
+      {"tab\tand\nnewline", u"tab\uF009and\uF00Anewline"},
+      {"trailing.", u"trailing\uF02E"},
+      {"trailing ", u"trailing\uF020"},
+      {"two..", u"two.\uF02E"},
+      {"...", u"..\uF02E"},
+      {"inner. dot and space", u"inner. dot and space"},
+      {" leading", u" leading"},
+      {"caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC.txt", u"caf\u00E9 \u65E5\u672C.txt"},
+      {".", u"."},
+      {"..", u".."},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.host);
+    EXPECT_EQ(WindowsNameFromHost(c.host), c.windows);
+    EXPECT_EQ(HostNameFromWindows(c.windows), std::string(c.host));
+    // Whole paths go the same way, in every component.
+    std::string host = HostDir().string() + "/" + c.host + "/x";
+    if (std::string_view(c.host) == "." || std::string_view(c.host) == "..") continue;
+    std::u16string windows = WindowsPathFromHost(host);
+    EXPECT_EQ(windows, Win(c.windows + u"\\x"));
+    EXPECT_EQ(HostPathFromWindows(windows), host);
+  }
+  // A private-use character that the mapping would not make stays what it is.
+  const std::u16string kept[] = {u"a\uF02Eb", u"\uF041", u"end\uF000", u"x\uF020y"};
+  for (const std::u16string& name : kept) {
+    EXPECT_EQ(WindowsNameFromHost(*HostNameFromWindows(name)), name);
+  }
+  // The platform's own forbidden characters are still refused in a path.
+  SetLastError(kMarker);
+  ExpectFailure(HostPathFromWindows(Win(u"q\"uote.txt")), std::nullopt, ERROR_INVALID_NAME);
+}
+
 }  // namespace
 }  // namespace nubo::win32::kernel_test
