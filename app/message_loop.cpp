@@ -9,10 +9,7 @@ int RunMessageLoop(HACCEL accelerators) {
     if ((msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) && msg.wParam == VK_F18) {
       msg.wParam = VK_BACK;
     }
-    if (msg.hwnd == nullptr && msg.message == WM_FILE_ACTION_DONE) {
-      FileStreamService::completeAction(reinterpret_cast<CFileAction*>(msg.wParam));
-      continue;
-    }
+    if (DispatchFileStreamMessage(msg)) continue;
     if (TranslateAcceleratorW(msg.hwnd, accelerators, &msg) != 0) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);

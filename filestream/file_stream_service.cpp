@@ -111,6 +111,15 @@ std::u16string FileStreamService::dispatch(const std::u16string& name, std::vect
   return u"true";
 }
 
+bool DispatchFileStreamMessage(const MSG& msg) {
+  if (msg.hwnd != nullptr) return false;  // a window's message of the same number is the window's own
+  if (msg.message == WM_FILE_ACTION_DONE) {
+    FileStreamService::completeAction(reinterpret_cast<CFileAction*>(msg.wParam));
+    return true;
+  }
+  return msg.message == WM_FILE_WORKER_ENDED;
+}
+
 void FileStreamService::completeAction(CFileAction* action) {
   if (!action) return;
   if (FileStreamService* service = action->service) {

@@ -14,6 +14,7 @@
 #include "platform/win32/base.h"
 #include "platform/win32/holders.h"
 #include "platform/win32/sync.h"
+#include "platform/win32/user.h"
 
 class CFileAction;
 
@@ -22,6 +23,11 @@ class CFileAction;
 // WM_FILE_WORKER_ENDED: wParam is the service; the worker has left its loop. Nothing to do.
 inline constexpr UINT WM_FILE_ACTION_DONE = 0x840E;
 inline constexpr UINT WM_FILE_WORKER_ENDED = 0x840F;
+
+// The file streams' rule of the owner thread's message loop, applied before anything else: a
+// finished action goes back to FileStreamService::completeAction, a worker's end needs nothing.
+// True when the message was one of them, and so is handled.
+bool DispatchFileStreamMessage(const MSG& msg);
 
 class FileStreamService : public IContextService {
  public:

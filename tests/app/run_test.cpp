@@ -11,8 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/host_files.h"
+#include "tests/support/temp_folder.h"
 
 extern char** environ;
 
@@ -23,17 +27,15 @@ namespace fs = std::filesystem;
 class RunTest : public ::testing::Test {
  public:
   void WriteMovie(const std::string& text) {
-    fs::create_directories(folder / "flashModules");
-    std::ofstream(folder / "flashModules" / "Kestrel.swf", std::ios::binary) << text;
+    nubo::test::WriteHostFile(folder / "flashModules" / "Kestrel.swf", text);
   }
 
  protected:
   void SetUp() override {
     const char* bin = std::getenv("NUBO_BIN_DIR");
     if (bin == nullptr) bin = NUBO_BUILD_BIN_DIR;
-    char pattern[] = "/tmp/nubo-app-run-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
+    temp.emplace("nubo-app-run");
+    folder = temp->root();
     fs::copy_file(fs::path(bin) / "nubocontainer", folder / "nubocontainer");
     trace = folder / "trace.jsonl";
   }
@@ -43,8 +45,7 @@ class RunTest : public ::testing::Test {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    temp.reset();
   }
 
   void Start() {
@@ -97,6 +98,7 @@ class RunTest : public ::testing::Test {
 
   bool StillRunning() { return waitpid(pid, nullptr, WNOHANG) == 0; }
 
+  std::optional<nubo::test::TempFolder> temp;  // a fresh one for every SetUp
   fs::path folder;
   fs::path trace;
   pid_t pid = -1;

@@ -26,6 +26,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/user.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -205,10 +206,8 @@ TEST_F(StartUpTest, ExitCodeIsTheFinalQuitMessagesWParam) {
 }
 
 TEST_F(StartUpTest, FileCompletionsComeBackThroughTheLoop) {
-  char pattern[] = "/tmp/nubo-app-startup-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::string hostFile = std::string(pattern) + "/out.txt";
-  std::u16string path = nubo::win32::WindowsPathFromHost(hostFile);
+  nubo::test::TempFolder folder{"nubo-app-startup"};
+  std::u16string path = folder.WindowsPath("out.txt");
 
   std::vector<std::u16string> replies;
   movie->Publish(u"FileStreamOpenAsync", [&](const Strings& args) {
@@ -236,12 +235,7 @@ TEST_F(StartUpTest, FileCompletionsComeBackThroughTheLoop) {
   std::vector<std::string> got;
   for (const auto& r : replies) got.push_back(Utf8(r));
   EXPECT_EQ(got, (std::vector<std::string>{"open k true", "write k true", "close k true"}));
-  std::ifstream in(hostFile, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  EXPECT_EQ(content.str(), "hi");
-  std::remove(hostFile.c_str());
-  rmdir(pattern);
+  EXPECT_EQ(folder.Read("out.txt"), "hi");
 }
 
 TEST_F(StartUpTest, WithoutAnApartmentNothingIsCreated) {

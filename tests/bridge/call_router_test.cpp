@@ -10,7 +10,7 @@
 #include "bridge/call_flash.h"
 #include "bridge/invoke_xml.h"
 #include "filestream/file_stream_service.h"
-#include "tests/filestream/message_pump.h"
+#include "tests/support/message_pump.h"
 
 namespace {
 

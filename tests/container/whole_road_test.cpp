@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/container/container_fixture.h"
-#include "tests/filestream/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST_F(ContainerTest, WholeRoad) {
 }
 
 TEST_F(ContainerTest, FileWriteFromTheMovieRepliesThroughTheLoop) {
-  TempFolder folder;
+  nubo::test::TempFolder folder{"nubo-filestream"};
   std::vector<Strings> replies;
   for (const char16_t* name : {u"FileStreamOpenAsync", u"FileStreamWriteBytes", u"FileStreamClose"}) {
     std::u16string function = name;

@@ -18,6 +18,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/host_files.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -199,9 +201,6 @@ fs::path SourceDir() { return SettingOr("NUBO_SOURCE_DIR", NUBO_E2E_SOURCE_DIR);
 AppFolder::AppFolder() {
   // Orphans of the program (a restarted instance, the script host) become this process's children.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
-  std::string pattern = (fs::temp_directory_path() / "nubo-e2e-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) Fail("mkdtemp");
-  root_ = pattern;
   temp_ = root_ / "temp";
   cache_ = root_ / "urlcache";
   drives_ = root_ / "drives";
@@ -213,27 +212,17 @@ AppFolder::AppFolder() {
   }
 }
 
-AppFolder::~AppFolder() {
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
-}
+AppFolder::~AppFolder() = default;
 
 void AppFolder::UseMovie(const std::string& name) { UseMovieBytes(MovieSource(name)); }
 
 void AppFolder::UseMovieBytes(std::string_view bytes) { WriteFile("flashModules/Kestrel.swf", bytes); }
 
 void AppFolder::WriteFile(const fs::path& relative, std::string_view bytes) const {
-  const fs::path path = root_ / relative;
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  nubo::test::WriteHostFile(root_ / relative, bytes);
 }
 
-std::string AppFolder::ReadFile(const fs::path& relative) const {
-  std::ifstream in(root_ / relative, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string AppFolder::ReadFile(const fs::path& relative) const { return nubo::test::ReadHostFile(root_ / relative); }
 
 bool AppFolder::Exists(const fs::path& relative) const { return fs::exists(root_ / relative); }
 

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -105,7 +107,8 @@ class AppFolder {
   const fs::path& temp() const { return temp_; }
 
  private:
-  fs::path root_;
+  nubo::test::TempFolder folder_{"nubo-e2e"};
+  const fs::path root_ = folder_.root();
   fs::path temp_;
   fs::path cache_;
   fs::path drives_;

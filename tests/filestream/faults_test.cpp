@@ -15,8 +15,8 @@
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
 #include "router/call_router.h"
-#include "tests/filestream/message_pump.h"
-#include "tests/filestream/temp_folder.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ class FileStreamFaults : public ::testing::Test {
     return true;
   }
 
-  TempFolder folder;
+  nubo::test::TempFolder folder{"nubo-filestream"};
   std::unique_ptr<BridgeContext> context = std::make_unique<BridgeContext>();
   size_t handlesAtStart = 0;
 };

@@ -6,8 +6,8 @@
 #include "platform/win32/fault.h"
 #include "platform/win32/files.h"
 #include "platform/win32/utf.h"
-#include "tests/filestream/temp_folder.h"
 #include "tests/platform/small_disk.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ class FileActions : public ::testing::Test {
     EXPECT_EQ(close.handle, nullptr);
   }
 
-  TempFolder folder;
+  nubo::test::TempFolder folder{"nubo-filestream"};
 };
 
 struct ModeCase {

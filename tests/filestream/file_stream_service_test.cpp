@@ -14,8 +14,8 @@
 #include "bridge/invoke_xml.h"
 #include "flashhost/flash_wnd.h"
 #include "platform/win32/fault.h"
-#include "tests/filestream/message_pump.h"
-#include "tests/filestream/temp_folder.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/temp_folder.h"
 #include "tests/flashhost/control_doubles.h"
 
 namespace {
@@ -58,7 +58,7 @@ class FileStreams : public ::testing::Test {
     ASSERT_EQ(replies.back(), (Strings{u"FileStreamOpenAsync", key, u"true"}));
   }
 
-  TempFolder folder;
+  nubo::test::TempFolder folder{"nubo-filestream"};
   std::vector<std::unique_ptr<BridgeContext>> contexts;
 };
 

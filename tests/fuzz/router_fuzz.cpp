@@ -28,33 +28,29 @@
 #include "services/process_state.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_text.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 const std::u16string kSentinelKey = u"\x01harness";
 
+// The URL cache and the application folder of every run.
 struct Folder {
-  std::string host;
-  std::u16string windows;  // with a trailing backslash
-  ~Folder() {
-    std::error_code ignored;
-    if (!host.empty()) std::filesystem::remove_all(host, ignored);
-  }
-};
-
-const Folder& TheFolder() {
-  static const Folder folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nubo-fuzz-router-XXXXXX").string();
-    FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr, "no temporary folder");
-    std::filesystem::create_directories(pattern + "/cache");
-    std::filesystem::create_directories(pattern + "/app/flashModules");
-    setenv("NUBO_URLCACHE_DIR", (pattern + "/cache").c_str(), 1);
-    const std::u16string windows = nubo::win32::WindowsPathFromHost(pattern) + u"\\";
+  Folder() {
+    temp.MakeFolder("cache");
+    temp.MakeFolder("app/flashModules");
+    setenv("NUBO_URLCACHE_DIR", temp.Host("cache").c_str(), 1);
+    windows = temp.WindowsPath() + u"\\";
     appDir = windows + u"app\\";
     exePath = appDir + u"nubocontainer.exe";
     updateDir = appDir + u"update\\";
-    return Folder{pattern, windows};  // made in place: its destructor runs once, at exit
-  }();
+  }
+  nubo::test::TempFolder temp{"nubo-fuzz-router"};
+  std::u16string windows;  // with a trailing backslash
+};
+
+const Folder& TheFolder() {
+  static const Folder folder;  // removed once, at exit
   return folder;
 }
 
@@ -91,14 +87,10 @@ bool RecordCall(void* userData, ExternalCall& call) {
 // Hands one message on: a file notice to its service (telling done() about its action first),
 // everything else to its window. True when done() held for the notice.
 bool Handle(const MSG& msg, const std::function<bool(CFileAction*)>& done) {
-  if (msg.hwnd == nullptr && msg.message == WM_FILE_ACTION_DONE) {
-    CFileAction* action = reinterpret_cast<CFileAction*>(msg.wParam);
-    const bool finished = done && done(action);
-    FileStreamService::completeAction(action);
-    return finished;
-  }
-  if (msg.hwnd != nullptr || msg.message != WM_FILE_WORKER_ENDED) DispatchMessageW(&msg);
-  return false;
+  const bool notice = msg.hwnd == nullptr && msg.message == WM_FILE_ACTION_DONE;
+  const bool finished = notice && done && done(reinterpret_cast<CFileAction*>(msg.wParam));
+  if (!DispatchFileStreamMessage(msg)) DispatchMessageW(&msg);
+  return finished;
 }
 
 // Waits on the calling thread's queue until done() holds for a notice; a hang is the fuzzer's

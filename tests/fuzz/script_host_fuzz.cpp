@@ -7,7 +7,7 @@
 
 #include "platform/scripthost/vbscript.h"
 #include "tests/fuzz/fuzz_check.h"
-#include "tests/fuzz/recording_script_host.h"
+#include "tests/support/recording_script_host.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ size_t LineCount(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   // The first byte decides how often the host fails, so both paths of every action get run.
-  RecordingScriptHost host(size ? data[0] % 4 : 0);
+  nubo::test::RecordingScriptHost host(size ? data[0] % 4 : 0);
+  host.existsMark = '+';  // a path ending in "+" exists
   std::ostringstream diagnostics;
   const nubo::scripthost::ScriptResult result = nubo::scripthost::RunScript(text, host, &diagnostics, "fuzz.vbs");
 

@@ -17,21 +17,16 @@
 #include "platform/win32/kernel.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/utf.h"
+#include "tests/support/host_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace nubo::win32::kernel_test {
 
 // A last error no call leaves by itself: a call that should set one and does not shows it.
 constexpr DWORD kMarker = 0xC0FFEEu;
 
-inline std::string ReadHostFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteHostFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using nubo::test::ReadHostFile;
+using nubo::test::WriteHostFile;
 
 // Checks that a call failed with its failure value and left the expected last error.
 template <class T, class U>
@@ -70,24 +65,17 @@ class ScopedEnv {
 // must be closed by then, and no armed fault survives it.
 class KernelTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nubo-kernel-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    host_ = pattern;
-    handlesBefore_ = LiveHandleCount();
-  }
+  void SetUp() override { handlesBefore_ = LiveHandleCount(); }
   void TearDown() override {
     fault::Reset();
     EXPECT_EQ(LiveHandleCount(), handlesBefore_) << "a handle was left open";
-    std::error_code ignored;
-    std::filesystem::remove_all(host_, ignored);
   }
 
-  const std::filesystem::path& HostDir() const { return host_; }
-  std::filesystem::path Host(const std::string& name) const { return host_ / name; }
+  const std::filesystem::path& HostDir() const { return folder_.root(); }
+  std::filesystem::path Host(const std::string& name) const { return folder_.Host(name); }
   // The Windows form of a name inside the folder.
   std::u16string Win(const std::u16string& name = u"") const {
-    std::u16string folder = WindowsPathFromHost(host_.string());
+    std::u16string folder = folder_.WindowsPath();
     return name.empty() ? folder : folder + u"\\" + name;
   }
 
@@ -97,7 +85,7 @@ class KernelTest : public ::testing::Test {
   }
 
  private:
-  std::filesystem::path host_;
+  nubo::test::TempFolder folder_{"nubo-kernel"};
   size_t handlesBefore_ = 0;
 };
 

@@ -21,6 +21,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/user.h"
 #include "platform/win32/utf.h"
+#include "tests/support/temp_folder.h"
 
 namespace nubo::player {
 namespace {
@@ -98,15 +99,6 @@ void PumpPastSentinel(UINT ms) {
 
 class ScriptMovieTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/nubo-script-movie-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
 
   // Writes the bytes as a movie file; its Windows path.
   std::u16string WriteMovie(const std::string& bytes, const std::string& leaf = "movie.js") {
@@ -142,7 +134,8 @@ class ScriptMovieTest : public testing::Test {
   }
 
   FakeHost host;
-  std::string dir_;
+  nubo::test::TempFolder folder_{"nubo-script-movie"};
+  const std::string dir_ = folder_.root().string();
 };
 
 // ---- loading ----------------------------------------------------------------------------------

@@ -14,18 +14,13 @@
 #include "platform/win32/fault.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/wininet.h"
+#include "tests/support/host_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace nubo::win32::testing {
 
-inline std::string ReadHostFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteHostFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using nubo::test::ReadHostFile;
+using nubo::test::WriteHostFile;
 
 // An open stream with the entry record it came with; unlocked when dropped.
 class OpenedEntry {
@@ -84,10 +79,6 @@ inline ::testing::AssertionResult OpenEntry(const std::u16string& url, OpenedEnt
 class UrlCacheFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "nubo-urlcache-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     folder_ = root_ / "cache";
     setenv("NUBO_URLCACHE_DIR", folder_.c_str(), 1);
     handlesAtStart_ = LiveHandleCount();
@@ -97,8 +88,6 @@ class UrlCacheFixture : public ::testing::Test {
     fault::Reset();
     EXPECT_EQ(LiveHandleCount(), handlesAtStart_) << "a stream was left open";
     unsetenv("NUBO_URLCACHE_DIR");
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
   }
 
   static ::testing::AssertionResult Add(const std::u16string& url, const std::string& bytes) {
@@ -126,7 +115,8 @@ class UrlCacheFixture : public ::testing::Test {
     return names;
   }
 
-  std::filesystem::path root_;
+  nubo::test::TempFolder temp_{"nubo-urlcache"};
+  const std::filesystem::path root_ = temp_.root();
   std::filesystem::path folder_;
   size_t handlesAtStart_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/platform/window_test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace nubo::win32::testing {
 namespace {
@@ -15,16 +16,12 @@ class WindowTrace : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    std::string pattern = (std::filesystem::temp_directory_path() / "nubo-trace-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-    path = folder + "/trace.jsonl";
+    path = folder.Host("trace.jsonl").string();
   }
   void TearDown() override {
     desktop::SetWindowTraceFile("");
     WindowTest::TearDown();
     unsetenv("NUBO_WINDOW_TRACE");
-    std::filesystem::remove_all(folder);
   }
 
   std::vector<std::string> Lines() const {
@@ -34,7 +31,7 @@ class WindowTrace : public WindowTest {
     return lines;
   }
 
-  std::string folder;
+  nubo::test::TempFolder folder{"nubo-trace"};
   std::string path;
 };
 
@@ -112,7 +109,7 @@ TEST_F(WindowTrace, TheEnvironmentSettingNamesTheFileAndWithoutItNothingIsWritte
 }
 
 TEST_F(WindowTrace, AnUnwritableFileDisturbsNothing) {
-  desktop::SetWindowTraceFile(folder + "/missing/folder/trace.jsonl");
+  desktop::SetWindowTraceFile(folder.Host("missing/folder/trace.jsonl").string());
   HWND w = Create(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
   EXPECT_NE(w, nullptr);
   EXPECT_TRUE(MoveWindow(w, 1, 1, 5, 5, TRUE));

@@ -12,52 +12,17 @@
 #include <string>
 #include <thread>
 
-#include "platform/win32/paths.h"
+#include "tests/support/host_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace nubo::scripthost::testing_support {
 
-class ScriptFolder {
+// The scoped temporary folder, with its paths also as the script's 8-bit text.
+class ScriptFolder : public nubo::test::TempFolder {
  public:
-  ScriptFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nubo-scripthost-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "cannot make a temporary folder";
-    root_ = pattern;
-  }
-  ~ScriptFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-
-  std::string Host(const std::string& relative = "") const {
-    return relative.empty() ? root_ : root_ + "/" + relative;
-  }
+  ScriptFolder() : TempFolder("nubo-scripthost") {}
   // The Windows path of a place in the folder, one byte per character (the paths are ASCII).
-  std::string Win(const std::string& relative = "") const {
-    std::u16string wide = win32::WindowsPathFromHost(Host(relative));
-    std::string narrow;
-    for (char16_t c : wide) narrow.push_back(static_cast<char>(c));
-    return narrow;
-  }
-
-  void Write(const std::string& relative, const std::string& content) const {
-    std::filesystem::create_directories(std::filesystem::path(Host(relative)).parent_path());
-    std::ofstream(Host(relative), std::ios::binary) << content;
-  }
-  void MakeFolder(const std::string& relative) const { std::filesystem::create_directories(Host(relative)); }
-  std::string Read(const std::string& relative) const {
-    std::ifstream in(Host(relative), std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-  bool Exists(const std::string& relative) const {
-    std::error_code ignored;
-    return std::filesystem::symlink_status(Host(relative), ignored).type() !=
-           std::filesystem::file_type::not_found;
-  }
-
- private:
-  std::string root_;
+  std::string Win(const std::string& relative = "") const { return nubo::test::Narrow(WindowsPath(relative)); }
 };
 
 // Waits, generously, for something another process does; true when it happened.

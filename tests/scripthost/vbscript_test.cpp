@@ -6,40 +6,12 @@
 #include <sstream>
 
 #include "platform/scripthost/script_text.h"
+#include "tests/support/recording_script_host.h"
 
 namespace nubo::scripthost {
 namespace {
 
-// Records every action as one text; fails the actions whose text is listed in failOn.
-class RecordingHost : public ScriptHost {
- public:
-  std::vector<std::string> calls;
-  std::vector<std::string> failOn;
-  std::vector<std::string> files, folders;  // what FileExists / FolderExists find
-
-  bool FileExists(const std::string& p) override { return std::count(files.begin(), files.end(), p) > 0; }
-  bool FolderExists(const std::string& p) override { return std::count(folders.begin(), folders.end(), p) > 0; }
-
-  ActionResult DeleteFile(const std::string& p) override { return Record("DeleteFile " + p); }
-  ActionResult DeleteFolder(const std::string& p) override { return Record("DeleteFolder " + p); }
-  ActionResult MoveFile(const std::string& s, const std::string& d) override {
-    return Record("MoveFile " + s + " -> " + d);
-  }
-  ActionResult MoveFolder(const std::string& s, const std::string& d) override {
-    return Record("MoveFolder " + s + " -> " + d);
-  }
-  ActionResult Run(const std::string& p) override { return Record("Run " + p); }
-  void Sleep(uint32_t ms) override { calls.push_back("Sleep " + std::to_string(ms)); }
-
- private:
-  ActionResult Record(std::string call) {
-    calls.push_back(call);
-    for (const std::string& f : failOn) {
-      if (f == call) return ScriptFailure{53, "File not found"};
-    }
-    return std::nullopt;
-  }
-};
+using RecordingHost = nubo::test::RecordingScriptHost;
 
 const char* const kFsoHeader = "dim fso\r\nset fso = CreateObject(\"Scripting.FileSystemObject\")\r\n";
 
@@ -59,7 +31,7 @@ TEST_P(ScriptActions, EachLineReachesTheHostAsWritten) {
   ScriptResult result = RunScript(c.script, host);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.errorCount, 0u);
-  EXPECT_EQ(host.calls, c.calls);
+  EXPECT_EQ(host.actions, c.calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,7 +95,7 @@ TEST_P(ScriptConditions, RunOnlyTheBranchesTheirConditionsChoose) {
   std::ostringstream diagnostics;
   ScriptResult result = RunScript("On Error Resume Next\r\n" + std::string(kFsoHeader) + c.script, host, &diagnostics);
   EXPECT_EQ(result.exitCode, 0) << diagnostics.str();
-  EXPECT_EQ(host.calls, c.calls);
+  EXPECT_EQ(host.actions, c.calls);
 }
 
 const char* const kChain =
@@ -190,7 +162,7 @@ TEST(ScriptEncoding, AUnicodeScriptGivesItsTextsToTheHostAsUtf8) {
                         u"fso.DeleteFile \"\U0001F600\"\r\nfso.DeleteFile \"lone \xD800.\"\r\n";
   ScriptResult result = RunScript(UnicodeScriptFile(text), host);
   EXPECT_EQ(result.errorCount, 0u);
-  EXPECT_EQ(host.calls, (std::vector<std::string>{"MoveFile C:\\\xe6\x97\xa5\xe6\x9c\xac.txt -> caf\xc3\xa9\\",
+  EXPECT_EQ(host.actions, (std::vector<std::string>{"MoveFile C:\\\xe6\x97\xa5\xe6\x9c\xac.txt -> caf\xc3\xa9\\",
                                                   "DeleteFile \xf0\x9f\x98\x80",
                                                   "DeleteFile lone \xed\xa0\x80."}));
 }
@@ -201,10 +173,10 @@ TEST(ScriptEncoding, OnlyTheByteOrderMarkMakesAScriptUnicode) {
   std::string bytes = UnicodeScriptFile(u"wscript.sleep 1\r\n").substr(2);
   ScriptResult result = RunScript(bytes, host);
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_TRUE(host.calls.empty());
+  EXPECT_TRUE(host.actions.empty());
   // A last byte short of a unit is no character either.
   result = RunScript(UnicodeScriptFile(u"wscript.sleep 1\r\n") + "x", host);
-  EXPECT_EQ(host.calls, std::vector<std::string>{"Sleep 1"});
+  EXPECT_EQ(host.actions, std::vector<std::string>{"Sleep 1"});
   EXPECT_EQ(result.exitCode, 1);
 }
 
@@ -215,7 +187,7 @@ TEST(ScriptFlow, ABlockLeftOpenIsAnErrorAtTheEnd) {
   ASSERT_EQ(result.errors.size(), 1u);
   EXPECT_EQ(result.errors[0].number, 1014);
   EXPECT_EQ(result.errors[0].line, 4u);
-  EXPECT_EQ(host.calls, std::vector<std::string>{"DeleteFile a"});
+  EXPECT_EQ(host.actions, std::vector<std::string>{"DeleteFile a"});
 }
 
 struct ErrorCase {
@@ -240,7 +212,7 @@ TEST_P(ScriptErrors, StopTheScriptAtTheirLineWithoutResumeNext) {
   EXPECT_EQ(result.errors[0].line, 3u);
   EXPECT_EQ(result.errors[0].number, c.number);
   EXPECT_FALSE(result.errors[0].skipped);
-  EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "DeleteFile after"), 0);
+  EXPECT_EQ(std::count(host.actions.begin(), host.actions.end(), "DeleteFile after"), 0);
   EXPECT_EQ(diagnostics.str().rfind("u.vbs(3): ", 0), 0u) << diagnostics.str();
 }
 
@@ -255,8 +227,8 @@ TEST_P(ScriptErrors, AreSkippedUnderResumeNext) {
   EXPECT_EQ(result.errors[0].line, 4u);
   EXPECT_EQ(result.errors[0].number, c.number);
   EXPECT_TRUE(result.errors[0].skipped);
-  ASSERT_FALSE(host.calls.empty());
-  EXPECT_EQ(host.calls.back(), "DeleteFile after");
+  ASSERT_FALSE(host.actions.empty());
+  EXPECT_EQ(host.actions.back(), "DeleteFile after");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -304,7 +276,7 @@ TEST(ScriptFlow, OnErrorGotoZeroStopsSkipping) {
   EXPECT_TRUE(result.errors[0].skipped);
   EXPECT_EQ(result.errors[1].line, 6u);
   EXPECT_FALSE(result.errors[1].skipped);
-  EXPECT_EQ(host.calls, (std::vector<std::string>{"DeleteFile a", "DeleteFile b"}));
+  EXPECT_EQ(host.actions, (std::vector<std::string>{"DeleteFile a", "DeleteFile b"}));
 }
 
 TEST(ScriptFlow, LineNumbersCountEveryKindOfLineEnd) {
@@ -334,7 +306,7 @@ TEST(ScriptFlow, NothingLeavesTheVariableWithoutAnObject) {
   EXPECT_EQ(result.exitCode, 1);
   ASSERT_EQ(result.errors.size(), 1u);
   EXPECT_EQ(result.errors[0].number, 424);
-  EXPECT_TRUE(host.calls.empty());
+  EXPECT_TRUE(host.actions.empty());
 }
 
 // Bytes that are no text at all, a NUL inside a string, and a very long line are errors or
@@ -353,7 +325,7 @@ TEST(ScriptFlow, ArbitraryBytesAreOnlyErrors) {
   ScriptResult result = RunScript(noise, host);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_GE(result.errorCount, 2u);
-  EXPECT_EQ(host.calls, (std::vector<std::string>{std::string("DeleteFile a\0b", 14)}));
+  EXPECT_EQ(host.actions, (std::vector<std::string>{std::string("DeleteFile a\0b", 14)}));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ class BrowserCache : public ServicesTest {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
-    WriteHost(Module(), kOldModule);
+    WriteHostFile(Module(), kOldModule);
     handlesAtStart = nubo::win32::LiveHandleCount();
   }
   void TearDown() override {
@@ -48,8 +48,8 @@ class BrowserCache : public ServicesTest {
   }
   // The old module is whole and nothing else was left beside it.
   ::testing::AssertionResult OldModuleWhole() const {
-    if (ReadHost(Module()) != kOldModule) return ::testing::AssertionFailure() << "the old module was changed";
-    if (Names(Module().parent_path()) != std::vector<std::string>{"Kestrel.swf"}) {
+    if (ReadHostFile(Module()) != kOldModule) return ::testing::AssertionFailure() << "the old module was changed";
+    if (HostNames(Module().parent_path()) != std::vector<std::string>{"Kestrel.swf"}) {
       return ::testing::AssertionFailure() << "a temporary file was left beside the module";
     }
     return ::testing::AssertionSuccess();
@@ -107,7 +107,7 @@ TEST_F(BrowserCache, CopyReplacesTheMainModuleAfterMakingSureOfTheDirectory) {
   ASSERT_TRUE(Cache(kUrl, kNewModule));
   for (const CopyCase& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteHost(Module(), kOldModule);
+    WriteHostFile(Module(), kOldModule);
     fs::remove_all(OnC("data"));
     fs::remove_all(OnC("missing"));
     fs::remove_all(root / "cwd" / "new.swf");
@@ -115,15 +115,15 @@ TEST_F(BrowserCache, CopyReplacesTheMainModuleAfterMakingSureOfTheDirectory) {
 
     EXPECT_EQ(Route(u"CopyFileFromBrowserBuffer", {kUrl, c.path}), c.replaced ? u"true" : u"");
     if (c.replaced) {
-      EXPECT_EQ(ReadHost(Module()), kNewModule);
-      EXPECT_EQ(Names(Module().parent_path()), std::vector<std::string>{"Kestrel.swf"});
+      EXPECT_EQ(ReadHostFile(Module()), kNewModule);
+      EXPECT_EQ(HostNames(Module().parent_path()), std::vector<std::string>{"Kestrel.swf"});
     } else {
       EXPECT_TRUE(OldModuleWhole());
     }
     if (!c.madeDirectory.empty()) {
       EXPECT_TRUE(fs::is_directory(root / c.madeDirectory));
     }
-    EXPECT_TRUE(Names(OnC("data")).empty()) << "nothing is written under the given path";
+    EXPECT_TRUE(HostNames(OnC("data")).empty()) << "nothing is written under the given path";
     EXPECT_FALSE(fs::exists(OnC("missing")));
   }
 }
@@ -151,7 +151,7 @@ TEST_F(BrowserCache, CopyMakesAMissingModule) {
   fs::remove(Module());
   ASSERT_TRUE(Cache(kUrl, kNewModule));
   EXPECT_TRUE(CopyCacheEntryToMainModule(kUrl, u"C:\\data\\x.swf"));
-  EXPECT_EQ(ReadHost(Module()), kNewModule);
+  EXPECT_EQ(ReadHostFile(Module()), kNewModule);
 }
 
 TEST_F(BrowserCache, CopyNeedsTheModuleFolder) {
@@ -183,13 +183,13 @@ TEST_F(BrowserCache, AFailingStepLeavesTheOldModuleWhole) {
   ASSERT_TRUE(Cache(kUrl, kNewModule));
   for (const Fault& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteHost(Module(), kOldModule);
+    WriteHostFile(Module(), kOldModule);
     nubo::win32::fault::Reset();
     nubo::win32::fault::Arm(c.call, c.nth, c.effect, c.error);
     EXPECT_EQ(Route(u"CopyFileFromBrowserBuffer", {kUrl, u"C:\\data\\x.swf"}), c.replaced ? u"true" : u"");
     nubo::win32::fault::Reset();
     if (c.replaced) {
-      EXPECT_EQ(ReadHost(Module()), kNewModule);
+      EXPECT_EQ(ReadHostFile(Module()), kNewModule);
     } else {
       EXPECT_TRUE(OldModuleWhole());
     }

@@ -59,7 +59,7 @@ TEST_F(ServiceFaults, CopyFailingPartWayLeavesTheOldModuleWhole) {
   BridgeContext context;
   for (const CopyFault& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteHost(Module(), kOldModule);
+    WriteHostFile(Module(), kOldModule);
     nubo::win32::fault::Reset();
     if (c.moveRefused) {
       nubo::win32::fault::Arm(Call::WriteFile, 1, Effect::Short);
@@ -71,38 +71,38 @@ TEST_F(ServiceFaults, CopyFailingPartWayLeavesTheOldModuleWhole) {
         CallRouter::Route(BuildInvokeXml(u"CopyFileFromBrowserBuffer", Strings{kUrl, u"C:\\data\\x.swf"}), context);
     nubo::win32::fault::Reset();
     EXPECT_EQ(answer, u"") << "a failed copy is not reported as done";
-    EXPECT_EQ(ReadHost(Module()), kOldModule);
-    EXPECT_EQ(Names(Module().parent_path()), std::vector<std::string>{"Kestrel.swf"}) << "a partial file was left";
+    EXPECT_EQ(ReadHostFile(Module()), kOldModule);
+    EXPECT_EQ(HostNames(Module().parent_path()), std::vector<std::string>{"Kestrel.swf"}) << "a partial file was left";
     EXPECT_EQ(nubo::win32::LiveHandleCount(), handlesAtStart);
   }
   // With room again the same entry copies whole: no lock of the failed copies is left on it.
   EXPECT_TRUE(CopyCacheEntryToMainModule(kUrl, u"C:\\data\\x.swf"));
-  EXPECT_EQ(ReadHost(Module()), kNewModule);
+  EXPECT_EQ(ReadHostFile(Module()), kNewModule);
   EXPECT_TRUE(RemoveCacheEntry(kUrl));
 }
 
 TEST_F(ServiceFaults, UpdateScriptCutShortByAFullDiskIsNotLeftToRun) {
-  WriteHost(OnC("app/update/a.dll"), "new");
-  WriteHost(OnC("app/a.dll"), "old");
+  WriteHostFile(OnC("app/update/a.dll"), "new");
+  WriteHostFile(OnC("app/a.dll"), "old");
   // A host that would run the script must find nothing; none is started with a script cut short.
   setenv("NUBO_SCRIPT_HOST", "/bin/false", 1);
   nubo::win32::fault::ArmShortThenFail(Call::WriteFile, 1, 1, ERROR_DISK_FULL);
   WriteAndRunUpdateScript();
   nubo::win32::fault::Reset();
-  EXPECT_TRUE(Names(root / "tmp").empty()) << "a partial script was left in the temporary folder";
+  EXPECT_TRUE(HostNames(root / "tmp").empty()) << "a partial script was left in the temporary folder";
   EXPECT_EQ(nubo::win32::LiveHandleCount(), handlesAtStart);
   // With room again the whole script is written.
   WriteAndRunUpdateScript();
   unsetenv("NUBO_SCRIPT_HOST");
-  const std::vector<std::string> left = Names(root / "tmp");
+  const std::vector<std::string> left = HostNames(root / "tmp");
   ASSERT_EQ(left.size(), 1u);
-  const std::string script = ReadHost(root / "tmp" / left[0]);
+  const std::string script = ReadHostFile(root / "tmp" / left[0]);
   EXPECT_NE(script.find("fso.MoveFile \"C:\\app\\update\\a.dll\",\"C:\\app\\\"\r\n"), std::string::npos) << script;
   const std::string lastLineEnd = ".vbs\"\r\n";
   ASSERT_GT(script.size(), lastLineEnd.size());
   EXPECT_EQ(script.substr(script.size() - lastLineEnd.size()), lastLineEnd) << "the last line is whole";
-  EXPECT_EQ(ReadHost(OnC("app/a.dll")), "old");
-  EXPECT_EQ(ReadHost(OnC("app/update/a.dll")), "new");
+  EXPECT_EQ(ReadHostFile(OnC("app/a.dll")), "old");
+  EXPECT_EQ(ReadHostFile(OnC("app/update/a.dll")), "new");
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_F(Restart, AnExecutableThatCannotStartGivesTheDebugTextAndStillEndsWithZero
   for (const Unstartable& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.makeFolder) fs::create_directories(root / c.path);
-    if (c.makePlainFile) WriteHost(root / c.path, "text");
+    if (c.makePlainFile) WriteHostFile(root / c.path, "text");
     exePath = Windows(root / c.path);
     const std::string text = "CreateProcess failed!ERROR: " + std::to_string(c.error) + "\n";
     EXPECT_EXIT(RestartSelf(), ::testing::ExitedWithCode(0), ::testing::HasSubstr(text));

@@ -24,21 +24,15 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/wininet.h"
 #include "services/process_state.h"
+#include "tests/support/host_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace services_test {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadHost(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteHost(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using nubo::test::ReadHostFile;
+using nubo::test::WriteHostFile;
 
 // Waits until done() holds, for work of a process the code under test started; false after a
 // generous time-out.
@@ -54,30 +48,20 @@ inline bool WaitFor(const std::function<bool()>& done) {
 // The bytes of a host file once another process has made it; none when it never appears.
 inline std::optional<std::string> ReadHostOnceMade(const fs::path& path) {
   if (!WaitFor([&] { return fs::exists(path); })) return std::nullopt;
-  return ReadHost(path);
+  return ReadHostFile(path);
 }
 
 // A shell script that the layer can start as a program.
 inline void WriteProgram(const fs::path& path, const std::string& body) {
-  WriteHost(path, "#!/bin/sh\n" + body);
+  WriteHostFile(path, "#!/bin/sh\n" + body);
   fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
 }
 
-// The names in a host folder, sorted; none when it does not exist.
-inline std::vector<std::string> Names(const fs::path& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& item : fs::directory_iterator(folder, ec)) names.push_back(item.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using nubo::test::HostNames;
 
 class ServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "nubo-services-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
     fs::create_directories(root / "tmp");
     fs::create_directories(root / "cwd");
     setenv("NUBO_URLCACHE_DIR", (root / "cache").c_str(), 1);
@@ -107,8 +91,6 @@ class ServicesTest : public ::testing::Test {
     unsetenv("NUBO_URLCACHE_DIR");
     unsetenv("NUBO_DRIVE_ROOT");
     unsetenv("TMPDIR");
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
   }
 
   // The host folder of a path on drive C: ("app\\update" is C:\app\update).
@@ -131,7 +113,8 @@ class ServicesTest : public ::testing::Test {
     return urls;
   }
 
-  fs::path root;
+  nubo::test::TempFolder folder{"nubo-services"};
+  const fs::path root = folder.root();
 
  private:
   struct Saved {

@@ -24,14 +24,14 @@ class UpdateRun : public ServicesTest {
     setenv("NUBO_SCRIPT_SLEEP_SCALE", "0", 1);
 
     // The installed program next to its update.
-    WriteHost(OnC("app/a.dll"), "old a");
-    WriteHost(OnC("app/keep.txt"), "untouched");
-    WriteHost(OnC("app/res/old.txt"), "old resource");
-    WriteHost(OnC("app/update/a.dll"), "new a");
-    WriteHost(OnC("app/update/b.dll"), "new b");
-    WriteHost(OnC("app/update/res/new.txt"), "new resource");
-    WriteHost(OnC("app/update/res/deep/more.txt"), "deeper");
-    WriteHost(OnC("app/update/.svn/entries"), "skipped");
+    WriteHostFile(OnC("app/a.dll"), "old a");
+    WriteHostFile(OnC("app/keep.txt"), "untouched");
+    WriteHostFile(OnC("app/res/old.txt"), "old resource");
+    WriteHostFile(OnC("app/update/a.dll"), "new a");
+    WriteHostFile(OnC("app/update/b.dll"), "new b");
+    WriteHostFile(OnC("app/update/res/new.txt"), "new resource");
+    WriteHostFile(OnC("app/update/res/deep/more.txt"), "deeper");
+    WriteHostFile(OnC("app/update/.svn/entries"), "skipped");
   }
   void TearDown() override {
     unsetenv("NUBO_SCRIPT_HOST");
@@ -49,15 +49,15 @@ class UpdateRun : public ServicesTest {
         ::testing::ExitedWithCode(0), "");
   }
 
-  bool ScriptGone() const { return Names(root / "tmp").empty(); }
+  bool ScriptGone() const { return HostNames(root / "tmp").empty(); }
 
   void ExpectUpdated() const {
-    EXPECT_EQ(ReadHost(OnC("app/a.dll")), "new a");
-    EXPECT_EQ(ReadHost(OnC("app/b.dll")), "new b");
-    EXPECT_EQ(ReadHost(OnC("app/keep.txt")), "untouched");
-    EXPECT_EQ(Names(OnC("app/res")), (std::vector<std::string>{"deep", "new.txt"})) << "the old folder was replaced";
-    EXPECT_EQ(ReadHost(OnC("app/res/deep/more.txt")), "deeper") << "a folder moves whole";
-    EXPECT_EQ(Names(OnC("app/update")), std::vector<std::string>{".svn"}) << "emptied but for the dot entry";
+    EXPECT_EQ(ReadHostFile(OnC("app/a.dll")), "new a");
+    EXPECT_EQ(ReadHostFile(OnC("app/b.dll")), "new b");
+    EXPECT_EQ(ReadHostFile(OnC("app/keep.txt")), "untouched");
+    EXPECT_EQ(HostNames(OnC("app/res")), (std::vector<std::string>{"deep", "new.txt"})) << "the old folder was replaced";
+    EXPECT_EQ(ReadHostFile(OnC("app/res/deep/more.txt")), "deeper") << "a folder moves whole";
+    EXPECT_EQ(HostNames(OnC("app/update")), std::vector<std::string>{".svn"}) << "emptied but for the dot entry";
     EXPECT_FALSE(fs::exists(OnC("app/.svn")));
   }
 };
@@ -65,9 +65,9 @@ class UpdateRun : public ServicesTest {
 TEST_F(UpdateRun, TheScriptHostPutsTheUpdateInPlaceAfterTheProgramEnded) {
   GTEST_FLAG_SET(death_test_style, "fast");
   ExitWithUpdate();
-  ASSERT_TRUE(WaitFor([&] { return ScriptGone() && ReadHost(OnC("app/a.dll")) == "new a"; }))
+  ASSERT_TRUE(WaitFor([&] { return ScriptGone() && ReadHostFile(OnC("app/a.dll")) == "new a"; }))
       << "the script did not run to its end";
-  ASSERT_TRUE(WaitFor([&] { return Names(OnC("app/update")).size() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return HostNames(OnC("app/update")).size() == 1; }));
   ExpectUpdated();
 }
 
@@ -79,7 +79,7 @@ TEST_F(UpdateRun, WithRestartAfterUpdateTheProgramIsStartedAgain) {
   restartAfterUpdate = true;
   ExitWithUpdate();
   ASSERT_TRUE(WaitFor([&] { return fs::exists(root / "restarted") && ScriptGone(); }));
-  EXPECT_TRUE(WaitFor([&] { return ReadHost(root / "restarted") == "new a"; }))
+  EXPECT_TRUE(WaitFor([&] { return ReadHostFile(root / "restarted") == "new a"; }))
       << "the program started again on its new files";
   ExpectUpdated();
 }
@@ -87,10 +87,10 @@ TEST_F(UpdateRun, WithRestartAfterUpdateTheProgramIsStartedAgain) {
 TEST_F(UpdateRun, WithNothingToUpdateTheTemporaryFolderIsNotTouched) {
   GTEST_FLAG_SET(death_test_style, "fast");
   fs::remove_all(OnC("app/update"));
-  WriteHost(OnC("app/update/.svn/entries"), "skipped");
+  WriteHostFile(OnC("app/update/.svn/entries"), "skipped");
   ExitWithUpdate();
-  EXPECT_TRUE(Names(root / "tmp").empty());
-  EXPECT_EQ(ReadHost(OnC("app/a.dll")), "old a");
+  EXPECT_TRUE(HostNames(root / "tmp").empty());
+  EXPECT_EQ(ReadHostFile(OnC("app/a.dll")), "old a");
 }
 
 }  // namespace

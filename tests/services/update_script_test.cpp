@@ -357,11 +357,11 @@ class UpdateStep : public ServicesTest {
 };
 
 TEST_F(UpdateStep, WritesTheScriptIntoTheTemporaryFolderAndOpensIt) {
-  WriteHost(OnC("app/update/a.dll"), "new");
+  WriteHostFile(OnC("app/update/a.dll"), "new");
   fs::create_directories(OnC("app/update/res"));
   fs::create_directories(OnC("app/update/.svn"));
   WriteAndRunUpdateScript();
-  const std::vector<std::string> left = Names(root / "tmp");
+  const std::vector<std::string> left = HostNames(root / "tmp");
   ASSERT_EQ(left.size(), 1u) << "only the script, not the temporary file its name came from";
   const std::string name = left[0];
   EXPECT_EQ(name.rfind("vlo", 0), 0u) << name;
@@ -370,7 +370,7 @@ TEST_F(UpdateStep, WritesTheScriptIntoTheTemporaryFolderAndOpensIt) {
   const std::string scriptPath(windowsPath.begin(), windowsPath.end());
   const std::string expected =
       kHeader + FileLines("a.dll") + FolderLines("res") + "fso.DeleteFile \"" + scriptPath + "\"\r\n";
-  EXPECT_EQ(ReadHost(root / "tmp" / name), expected);
+  EXPECT_EQ(ReadHostFile(root / "tmp" / name), expected);
   EXPECT_EQ(CapturedScript(), std::optional<std::string>(expected)) << "the script host was given the script";
 }
 
@@ -390,7 +390,7 @@ struct WriteFault {
 };
 
 TEST_F(UpdateStep, AScriptThatCannotBeWrittenWholeIsNeitherKeptNorStarted) {
-  WriteHost(OnC("app/update/a.dll"), "new");
+  WriteHostFile(OnC("app/update/a.dll"), "new");
   const WriteFault cases[] = {
       {"the script file cannot be created", nubo::win32::fault::Call::CreateFile},
       {"the disk is full", nubo::win32::fault::Call::WriteFile},
@@ -401,9 +401,9 @@ TEST_F(UpdateStep, AScriptThatCannotBeWrittenWholeIsNeitherKeptNorStarted) {
     nubo::win32::fault::ArmFromNth(c.call, 1, ERROR_DISK_FULL);
     WriteAndRunUpdateScript();
     nubo::win32::fault::Reset();
-    EXPECT_TRUE(Names(root / "tmp").empty()) << "nothing is left that the script host could run";
+    EXPECT_TRUE(HostNames(root / "tmp").empty()) << "nothing is left that the script host could run";
   }
-  EXPECT_EQ(ReadHost(OnC("app/update/a.dll")), "new");
+  EXPECT_EQ(ReadHostFile(OnC("app/update/a.dll")), "new");
 }
 
 struct PendingCase {
@@ -431,12 +431,12 @@ TEST_F(UpdateStep, AnUpdateIsPendingWhenTheUpdateFolderHoldsOne) {
     SCOPED_TRACE(c.what);
     fs::remove_all(OnC("app"));
     if (c.folderExists) fs::create_directories(OnC("app/update"));
-    for (const std::string& file : c.files) WriteHost(OnC("app/update/" + file), "x");
+    for (const std::string& file : c.files) WriteHostFile(OnC("app/update/" + file), "x");
     for (const std::string& folder : c.folders) fs::create_directories(OnC("app/update/" + folder));
     updatePending = c.pendingBefore;
     EXPECT_EQ(UpdateIsPending(), c.pending);
     EXPECT_EQ(updatePending, c.pending);
-    EXPECT_TRUE(Names(root / "tmp").empty()) << "asking writes nothing";
+    EXPECT_TRUE(HostNames(root / "tmp").empty()) << "asking writes nothing";
   }
   EXPECT_FALSE(restartAfterUpdate);
 }

@@ -243,10 +243,8 @@ class Soak {
           ++figures_.released;
           if (auto* open = dynamic_cast<CFileOpenAction*>(action)) CloseLeftOpen(open->handle);
         }
-        FileStreamService::completeAction(action);
-      } else if (msg.hwnd != nullptr || msg.message != WM_FILE_WORKER_ENDED) {
-        DispatchMessageW(&msg);
       }
+      if (!DispatchFileStreamMessage(msg)) DispatchMessageW(&msg);
     }
   }
 

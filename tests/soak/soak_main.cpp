@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/soak/file_stream_soak.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -47,12 +48,8 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  std::string pattern = (std::filesystem::temp_directory_path() / "nubo-soak-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  settings.folder = pattern;
+  nubo::test::TempFolder folder("nubo-soak");
+  settings.folder = folder.root().string();
 
   const auto start = std::chrono::steady_clock::now();
   const SoakFigures f = RunFileStreamSoak(settings);
@@ -71,10 +68,10 @@ int main(int argc, char** argv) {
               f.handlesAtEnd, f.handlesLeftOpenByDesign);
   for (const std::string& fault : f.faults) std::printf("  LOST: %s\n", fault.c_str());
   if (!f.faults.empty()) {
-    std::printf("soak FAILED; files kept in %s\n", pattern.c_str());
+    std::printf("soak FAILED; files kept in %s\n", settings.folder.c_str());
+    folder.Keep();
     return 1;
   }
-  std::filesystem::remove_all(pattern);
   std::printf("soak passed: nothing lost\n");
   return 0;
 }

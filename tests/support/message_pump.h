@@ -1,12 +1,10 @@
-// The part of the application's message loop that the file streams need, for tests: thread
-// messages of the file stream services go to FileStreamService::completeAction, everything else is
-// dispatched. Waits for a condition with a generous time-out; a test asserts the condition, never
-// how long it took.
+// The message pump of the tests: the file streams' rule of the application's message loop
+// (DispatchFileStreamMessage), then everything else dispatched. Waits for a condition with a
+// generous time-out; a test asserts the condition, never how long it took.
 #pragma once
 
 #include <functional>
 
-#include "filestream/file_action.h"
 #include "filestream/file_stream_service.h"
 #include "platform/win32/base.h"
 #include "platform/win32/user.h"
@@ -24,14 +22,9 @@ struct Seen {
 inline void PumpPending(Seen* seen = nullptr) {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.hwnd == nullptr && msg.message == WM_FILE_ACTION_DONE) {
-      if (seen) ++seen->actionsDone;
-      FileStreamService::completeAction(reinterpret_cast<CFileAction*>(msg.wParam));
-    } else if (msg.hwnd == nullptr && msg.message == WM_FILE_WORKER_ENDED) {
-      if (seen) ++seen->workersEnded;
-    } else {
-      DispatchMessageW(&msg);
-    }
+    if (seen && msg.hwnd == nullptr && msg.message == WM_FILE_ACTION_DONE) ++seen->actionsDone;
+    if (seen && msg.hwnd == nullptr && msg.message == WM_FILE_WORKER_ENDED) ++seen->workersEnded;
+    if (!DispatchFileStreamMessage(msg)) DispatchMessageW(&msg);
   }
 }
 
