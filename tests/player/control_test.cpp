@@ -13,7 +13,7 @@
 #include "platform/player/test_movie.h"
 #include "platform/win32/ddraw.h"
 #include "platform/win32/user.h"
-#include "tests/platform/player_site_double.h"
+#include "tests/player/player_site_double.h"
 
 namespace nubo::player {
 namespace {
