@@ -20,6 +20,7 @@ class TempFolder {
   const std::filesystem::path& root() const { return root_; }
   // A place in the folder ("a/b.txt"); the folder itself for "".
   std::filesystem::path Host(const std::string& relative = "") const;
+  std::string HostPath(const std::string& relative = "") const { return Host(relative).string(); }
   std::u16string WindowsPath(const std::string& relative = "") const;
 
   void Write(const std::string& relative, std::string_view bytes) const;  // see WriteHostFile
