@@ -144,7 +144,7 @@ void Canvas::SetLineWidth(double width) {
   if (Finite(width) && width > 0) state().lineWidth = width;
 }
 
-std::string Canvas::lineCap() const {
+const char* Canvas::lineCap() const {
   switch (state().cap) {
     case CAIRO_LINE_CAP_ROUND: return "round";
     case CAIRO_LINE_CAP_SQUARE: return "square";
@@ -158,7 +158,7 @@ void Canvas::SetLineCap(std::string_view cap) {
   if (cap == "square") state().cap = CAIRO_LINE_CAP_SQUARE;
 }
 
-std::string Canvas::lineJoin() const {
+const char* Canvas::lineJoin() const {
   switch (state().join) {
     case CAIRO_LINE_JOIN_ROUND: return "round";
     case CAIRO_LINE_JOIN_BEVEL: return "bevel";

@@ -130,10 +130,10 @@ class Canvas {
   double lineWidth() const { return state().lineWidth; }
   void SetLineWidth(double width);
   // "butt", "round", "square"; anything else is ignored.
-  std::string lineCap() const;
+  const char* lineCap() const;
   void SetLineCap(std::string_view cap);
   // "miter", "round", "bevel".
-  std::string lineJoin() const;
+  const char* lineJoin() const;
   void SetLineJoin(std::string_view join);
   double miterLimit() const { return state().miterLimit; }
   void SetMiterLimit(double limit);
@@ -174,10 +174,10 @@ class Canvas {
   // False (and the font kept) when the text is no font shorthand.
   bool SetFont(std::string_view font);
   // "start", "end", "left", "right", "center".
-  std::string textAlign() const;
+  const char* textAlign() const;
   void SetTextAlign(std::string_view align);
   // "alphabetic", "top", "hanging", "middle", "ideographic", "bottom".
-  std::string textBaseline() const;
+  const char* textBaseline() const;
   void SetTextBaseline(std::string_view baseline);
   void FillText(std::string_view utf8, double x, double y, std::optional<double> maxWidth = std::nullopt);
   void StrokeText(std::string_view utf8, double x, double y, std::optional<double> maxWidth = std::nullopt);

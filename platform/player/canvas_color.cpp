@@ -191,10 +191,11 @@ std::optional<Rgba> ParseCssColor(std::string_view text) {
   return Rgba{((found->rgb >> 16) & 0xFF) / 255.0, ((found->rgb >> 8) & 0xFF) / 255.0, (found->rgb & 0xFF) / 255.0, 1};
 }
 
-std::string SerializeColor(const Rgba& color) {
-  char out[64];
+ColorText SerializeColor(const Rgba& color) {
+  ColorText result;
+  char* out = result.text;
   if (color.a >= 1.0) {
-    std::snprintf(out, sizeof out, "#%02x%02x%02x", Byte(color.r), Byte(color.g), Byte(color.b));
+    std::snprintf(out, sizeof result.text, "#%02x%02x%02x", Byte(color.r), Byte(color.g), Byte(color.b));
   } else {
     // The alpha as browsers print it: the shortest of up to three decimals that reads back the same byte.
     char alpha[16];
@@ -208,9 +209,9 @@ std::string SerializeColor(const Rgba& color) {
         break;
       }
     }
-    std::snprintf(out, sizeof out, "rgba(%d, %d, %d, %s)", Byte(color.r), Byte(color.g), Byte(color.b), alpha);
+    std::snprintf(out, sizeof result.text, "rgba(%d, %d, %d, %s)", Byte(color.r), Byte(color.g), Byte(color.b), alpha);
   }
-  return out;
+  return result;
 }
 
 }  // namespace nubo::player

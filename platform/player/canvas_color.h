@@ -19,6 +19,10 @@ struct Rgba {
 std::optional<Rgba> ParseCssColor(std::string_view text);
 
 // The serialisation a canvas gives back: "#rrggbb" when opaque, else "rgba(r, g, b, a)".
-std::string SerializeColor(const Rgba& color);
+// A plain value, so the script face can hold it while the engine may unwind.
+struct ColorText {
+  char text[48];
+};
+ColorText SerializeColor(const Rgba& color);
 
 }  // namespace nubo::player

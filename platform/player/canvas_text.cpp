@@ -1,6 +1,8 @@
 // The canvas's text: the font shorthand turned into a pango description, one line laid out per
 // call, placed by textAlign and textBaseline. Hinting is off, so text measures the same at every
 // position and transform, as a browser's canvas text does.
+// The layout is kept in user space (pango is never told the transform): cairo then scales glyphs
+// and their advances alike, which maxWidth and a non-uniform scale need.
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -52,7 +54,7 @@ bool Canvas::SetFont(std::string_view text) {
   return true;
 }
 
-std::string Canvas::textAlign() const {
+const char* Canvas::textAlign() const {
   switch (state().align) {
     case Align::End: return "end";
     case Align::Left: return "left";
@@ -70,7 +72,7 @@ void Canvas::SetTextAlign(std::string_view align) {
   if (align == "center") state().align = Align::Center;
 }
 
-std::string Canvas::textBaseline() const {
+const char* Canvas::textBaseline() const {
   switch (state().baseline) {
     case Baseline::Top: return "top";
     case Baseline::Hanging: return "hanging";
@@ -152,7 +154,6 @@ void Canvas::DrawText(std::string_view utf8, double x, double y, std::optional<d
     cairo_translate(cr_, x, y);
     if (maxWidth && width > *maxWidth) cairo_scale(cr_, *maxWidth / width, 1);
     cairo_move_to(cr_, dx, dy);
-    pango_cairo_update_layout(cr_, layout);
     if (stroke) {
       pango_cairo_layout_path(cr_, layout);
       UseStroke();

@@ -13,9 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/player/stage_event.h"
 #include "platform/win32/base.h"
 
 namespace nubo::player {
+
+class Canvas;
 
 using Strings = std::vector<std::u16string>;
 
@@ -32,6 +35,11 @@ class MovieHost {
   virtual const std::vector<std::pair<std::u16string, std::u16string>>& Parameters() const = 0;
   // The size the site last gave the control (SetObjectRects).
   virtual SIZE StageSize() const = 0;
+  // The stage's drawing surface, which the control shows; made on the first ask. None when the
+  // control shows no picture of the movie's (the movie then draws into one of its own).
+  virtual std::shared_ptr<Canvas> StageCanvas() { return nullptr; }
+  // A turn of the movie's code ended: what it drew is shown, and asked-for frames come.
+  virtual void TurnEnded() {}
 };
 
 class Movie {
@@ -42,6 +50,11 @@ class Movie {
   // The shell's CallFunction of a published function. False when no function of that name is
   // published or it failed (threw); otherwise *result is its return value as text.
   virtual bool Invoke(const std::u16string& name, const Strings& args, std::u16string* result) = 0;
+  // The user's input, and "resize", for the movie's listeners.
+  virtual void DispatchStageEvent(const StageEvent&) {}
+  // Whether frame callbacks wait (requestAnimationFrame); RunFrame calls those asked for so far.
+  virtual bool WantsFrame() const { return false; }
+  virtual void RunFrame(double /*timeMs*/) {}
 };
 
 // Opens the movie file at a Windows path; none (with the refusing HRESULT) when the file is

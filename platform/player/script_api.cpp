@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/player/script_runtime.h"
+#include "platform/player/script_stage.h"
 
 namespace nubo::player {
 namespace {
@@ -166,6 +167,7 @@ void InstallMovieApi(duk_context* ctx) {
   const duk_idx_t stage = duk_get_top_index(ctx);
   DefineGetter(ctx, stage, "width", StageDimension, 0);
   DefineGetter(ctx, stage, "height", StageDimension, 1);
+  InstallStageApi(ctx, stage);
   DefineGlobal(ctx, global, "stage");
 
   duk_pop_2(ctx);

@@ -1,5 +1,6 @@
 // The API a movie sees: ExternalInterface.call and addCallback, trace, setTimeout, setInterval,
-// clearTimeout, clearInterval, parameters and stage.
+// clearTimeout, clearInterval, parameters and stage (its drawing and events: script_stage.h,
+// script_canvas.h).
 //
 // The movie's state lives in the heap's global stash: the published functions by name, the timers
 // by the script's id (function, repeat flag, arguments), the parameters object and the String

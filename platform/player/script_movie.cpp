@@ -40,6 +40,22 @@ class ScriptMovie final : public Movie {
     }
   }
 
+  void DispatchStageEvent(const StageEvent& event) override {
+    try {
+      runtime_->DispatchStageEvent(event);
+    } catch (...) {
+    }
+  }
+
+  bool WantsFrame() const override { return runtime_->WantsFrame(); }
+
+  void RunFrame(double timeMs) override {
+    try {
+      runtime_->RunFrame(timeMs);
+    } catch (...) {
+    }
+  }
+
  private:
   std::shared_ptr<ScriptRuntime> runtime_;
 };
@@ -94,12 +110,18 @@ std::chrono::milliseconds ScriptTimeLimitSetting() {
   return std::chrono::milliseconds(ms);
 }
 
+std::string FolderOf(const std::string& hostPath) {
+  const size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
 }  // namespace
 
 std::unique_ptr<Movie> MakeScriptMovie(std::string_view utf8Source, std::string name, size_t heapBudget,
-                                       std::chrono::milliseconds timeLimit) {
+                                       std::chrono::milliseconds timeLimit, std::string folder) {
   std::shared_ptr<ScriptRuntime> runtime =
-      ScriptRuntime::Create(utf8Source, std::move(name), heapBudget, timeLimit);
+      ScriptRuntime::Create(utf8Source, std::move(name), heapBudget, timeLimit, std::move(folder));
   if (!runtime) return nullptr;
   return std::make_unique<ScriptMovie>(std::move(runtime));
 }
@@ -121,8 +143,8 @@ std::unique_ptr<Movie> LoadScriptMovie(const std::u16string& path, HRESULT* refu
   }
   std::string_view source = text;
   if (source.substr(0, 3) == "\xEF\xBB\xBF") source.remove_prefix(3);
-  std::unique_ptr<Movie> movie =
-      MakeScriptMovie(source, BaseName(*hostPath), kDefaultHeapBudget, ScriptTimeLimitSetting());
+  std::unique_ptr<Movie> movie = MakeScriptMovie(source, BaseName(*hostPath), kDefaultHeapBudget,
+                                                 ScriptTimeLimitSetting(), FolderOf(*hostPath));
   outcome = movie ? S_OK : E_OUTOFMEMORY;
   return movie;
 }

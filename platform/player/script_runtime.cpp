@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "platform/player/script_api.h"
+#include "platform/player/script_canvas.h"
+#include "platform/player/script_stage.h"
 #include "platform/player/script_text.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/utf.h"
 
 namespace nubo::player {
@@ -61,15 +64,16 @@ duk_ret_t DescribeError(duk_context* ctx) {
 
 }  // namespace
 
-ScriptRuntime::ScriptRuntime(std::string source, std::string name)
-    : source_(std::move(source)), name_(std::move(name)) {}
+ScriptRuntime::ScriptRuntime(std::string source, std::string name, std::string folder)
+    : source_(std::move(source)), name_(std::move(name)), folder_(std::move(folder)) {}
 
 ScriptRuntime::~ScriptRuntime() { Close(); }
 
 std::shared_ptr<ScriptRuntime> ScriptRuntime::Create(std::string_view utf8Source, std::string name,
-                                                     size_t heapBudget, std::chrono::milliseconds timeLimit) {
-  std::shared_ptr<ScriptRuntime> runtime(
-      new ScriptRuntime(CesuFromUtf16(win32::Utf16FromUtf8(utf8Source)), std::move(name)));
+                                                     size_t heapBudget, std::chrono::milliseconds timeLimit,
+                                                     std::string folder) {
+  std::shared_ptr<ScriptRuntime> runtime(new ScriptRuntime(CesuFromUtf16(win32::Utf16FromUtf8(utf8Source)),
+                                                           std::move(name), std::move(folder)));
   runtime->heap_ = CreateBudgetedHeap(heapBudget, timeLimit, runtime.get());
   if (!runtime->heap_) return nullptr;
   return runtime;
@@ -107,6 +111,7 @@ void ScriptRuntime::Start(MovieHost& host) {
   const bool compiled = Protected(ctx, 0, 1, compile) == DUK_EXEC_SUCCESS;
   std::string().swap(source_);  // the compiled program holds what it needs
   if (!compiled || duk_pcall(ctx, 0) != DUK_EXEC_SUCCESS) ReportUncaught();
+  EndTurn();
 }
 
 bool ScriptRuntime::Invoke(const std::u16string& name, const Strings& args, std::u16string* result) {
@@ -138,11 +143,10 @@ bool ScriptRuntime::Invoke(const std::u16string& name, const Strings& args, std:
     }
     return 1;
   };
-  if (Protected(ctx, 0, 1, call) != DUK_EXEC_SUCCESS) {
-    ReportUncaught();
-    return false;
-  }
-  if (!published) return false;
+  const bool ran = Protected(ctx, 0, 1, call) == DUK_EXEC_SUCCESS;
+  if (!ran) ReportUncaught();
+  EndTurn();
+  if (!ran || !published) return false;
   if (result) *result = Utf16FromCesu(BytesAt(ctx, -1));
   return true;
 }
@@ -170,6 +174,99 @@ void ScriptRuntime::OnTimer(uint32_t id) {
     return 0;
   };
   if (Protected(ctx, 0, 1, fire) != DUK_EXEC_SUCCESS) ReportUncaught();
+  EndTurn();
+}
+
+void ScriptRuntime::CallEach(duk_idx_t list, duk_idx_t self, duk_idx_t argument) {
+  duk_context* ctx = heap_.get();
+  const duk_size_t count = duk_get_length(ctx, list);
+  for (duk_size_t i = 0; i < count && Usable(); ++i) {
+    if (!duk_check_stack(ctx, 4)) return;
+    duk_get_prop_index(ctx, list, static_cast<duk_uarridx_t>(i));
+    duk_dup(ctx, self);
+    duk_dup(ctx, argument);
+    if (duk_pcall_method(ctx, 1) != DUK_EXEC_SUCCESS) {
+      ReportUncaught();
+    } else {
+      duk_pop(ctx);
+    }
+  }
+}
+
+void ScriptRuntime::DispatchStageEvent(const StageEvent& event) {
+  if (!Usable()) return;
+  const std::shared_ptr<ScriptRuntime> keep = shared_from_this();
+  duk_context* ctx = heap_.get();
+  StackScope scope(ctx);
+  SyncParameters();
+  const bool resize = std::string_view(event.type) == "resize";
+  auto prepare = [&event, resize](duk_context* c) -> duk_ret_t {
+    if (resize) ResetStageContext(c);
+    PushEventDispatch(c, event);
+    return 3;
+  };
+  if (Protected(ctx, 0, 3, prepare) != DUK_EXEC_SUCCESS) {
+    ReportUncaught();
+    return;
+  }
+  const duk_idx_t top = duk_get_top(ctx);
+  CallEach(top - 2, top - 3, top - 1);
+  EndTurn();
+}
+
+void ScriptRuntime::RunFrame(double timeMs) {
+  if (!Usable() || pendingFrames_ == 0) return;
+  const std::shared_ptr<ScriptRuntime> keep = shared_from_this();
+  duk_context* ctx = heap_.get();
+  StackScope scope(ctx);
+  SyncParameters();
+  pendingFrames_ = 0;  // callbacks asked for from now on wait for the next frame
+  auto take = [timeMs](duk_context* c) -> duk_ret_t {
+    TakeFrameCallbacks(c);
+    duk_push_undefined(c);
+    duk_push_number(c, timeMs);
+    return 3;
+  };
+  if (Protected(ctx, 0, 3, take) != DUK_EXEC_SUCCESS) {
+    ReportUncaught();
+    return;
+  }
+  const duk_idx_t top = duk_get_top(ctx);
+  CallEach(top - 3, top - 2, top - 1);
+  EndTurn();
+}
+
+void ScriptRuntime::EndTurn() {
+  if (host_ && !closed_) host_->TurnEnded();
+}
+
+Canvas* ScriptRuntime::StageCanvas() {
+  if (canvas_) return canvas_.get();
+  try {
+    if (host_) canvas_ = host_->StageCanvas();
+    if (!canvas_) {
+      const SIZE size = StageSize();
+      canvas_ = std::make_shared<Canvas>(size.cx, size.cy);
+    }
+  } catch (...) {
+    return nullptr;
+  }
+  return canvas_.get();
+}
+
+std::string ScriptRuntime::ResolveMoviePath(const std::string& utf8Path) const {
+  std::string path = utf8Path;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  const bool drive = path.size() >= 2 && path[1] == ':';
+  if (drive) {
+    // A Windows path names its host file as the layer maps it.
+    if (std::optional<std::string> host = win32::HostPathFromWindows(win32::Utf16FromUtf8(utf8Path))) return *host;
+    return path;
+  }
+  if (!path.empty() && path.front() == '/') return path;
+  if (folder_.empty()) return path;
+  return folder_ + "/" + path;
 }
 
 duk_int_t ScriptRuntime::CallExternal(duk_context* ctx, duk_idx_t argc) {

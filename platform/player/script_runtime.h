@@ -25,6 +25,7 @@
 
 #include <duktape.h>
 
+#include "platform/player/canvas.h"
 #include "platform/player/movie.h"
 #include "platform/player/script_heap.h"
 #include "platform/player/script_timers.h"
@@ -34,8 +35,10 @@ namespace nubo::player {
 class ScriptRuntime final : public TimerTarget, public std::enable_shared_from_this<ScriptRuntime> {
  public:
   // A runtime for the movie source (UTF-8 text). None when the engine cannot make a heap.
+  // `folder` is the movie's host folder, where loadImage looks.
   static std::shared_ptr<ScriptRuntime> Create(std::string_view utf8Source, std::string name,
-                                               size_t heapBudget, std::chrono::milliseconds timeLimit);
+                                               size_t heapBudget, std::chrono::milliseconds timeLimit,
+                                               std::string folder = {});
   ~ScriptRuntime();
 
   // The Movie's operations.
@@ -43,6 +46,9 @@ class ScriptRuntime final : public TimerTarget, public std::enable_shared_from_t
   bool Invoke(const std::u16string& name, const Strings& args, std::u16string* result);
   // The movie is gone: no timer fires into it again and the host is never called again.
   void Close();
+  void DispatchStageEvent(const StageEvent& event);
+  bool WantsFrame() const { return pendingFrames_ > 0 && Usable(); }
+  void RunFrame(double timeMs);
 
   // For the movie API (script_api.cpp). These are C++ frames: CallExternal and Trace read their
   // arguments (strings at stack indexes 0..argc-1) and leave exactly one value on the stack, the
@@ -56,19 +62,37 @@ class ScriptRuntime final : public TimerTarget, public std::enable_shared_from_t
 
   static ScriptRuntime& Of(duk_context* ctx);
 
+  // The canvas the movie draws on: the control's stage canvas, or one of its own when the
+  // control shows none; made on first use. None only when no canvas can be made.
+  Canvas* StageCanvas();
+  // A loadImage path: relative ones against the movie's folder; throws only std::bad_alloc.
+  std::string ResolveMoviePath(const std::string& utf8Path) const;
+  void FrameRequested() { ++pendingFrames_; }
+  void FrameCancelled() {
+    if (pendingFrames_ > 0) --pendingFrames_;
+  }
+
   void OnTimer(uint32_t id) override;
 
  private:
-  ScriptRuntime(std::string source, std::string name);
+  ScriptRuntime(std::string source, std::string name, std::string folder);
   // Hands new FlashVars pairs to the movie's `parameters`.
   void SyncParameters();
   // Reports the error on top of the stack and pops it.
   void ReportUncaught();
+  // Calls each function of the array at `list` with `argument` (this = `self`), reporting what
+  // each throws; stops when the movie closes meanwhile.
+  void CallEach(duk_idx_t list, duk_idx_t self, duk_idx_t argument);
+  // The end of one of the movie's turns: the host shows what was drawn.
+  void EndTurn();
   bool Usable() const { return installed_ && !closed_; }
 
   std::string source_;  // engine bytes
   std::string name_;
+  std::string folder_;
   MovieHost* host_ = nullptr;
+  std::shared_ptr<Canvas> canvas_;
+  uint32_t pendingFrames_ = 0;
   bool started_ = false;
   bool installed_ = false;  // the movie API is in place
   bool closed_ = false;
@@ -83,6 +107,7 @@ class ScriptRuntime final : public TimerTarget, public std::enable_shared_from_t
 // no heap can be made.
 std::unique_ptr<Movie> MakeScriptMovie(std::string_view utf8Source, std::string name,
                                        size_t heapBudget = kDefaultHeapBudget,
-                                       std::chrono::milliseconds timeLimit = kDefaultScriptTimeLimit);
+                                       std::chrono::milliseconds timeLimit = kDefaultScriptTimeLimit,
+                                       std::string folder = {});
 
 }  // namespace nubo::player
