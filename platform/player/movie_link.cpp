@@ -32,6 +32,12 @@ const std::vector<std::pair<std::u16string, std::u16string>>& MovieLink::Paramet
 
 SIZE MovieLink::StageSize() const { return control_ ? control_->StageSize() : stage_; }
 
+std::shared_ptr<Canvas> MovieLink::StageCanvas() { return control_ ? control_->StageCanvas() : nullptr; }
+
+void MovieLink::TurnEnded() {
+  if (control_) control_->OnTurnEnded();
+}
+
 namespace {
 
 struct Retired {

@@ -26,6 +26,8 @@ class MovieLink final : public MovieHost {
   void Trace(const std::string& utf8Line) override;
   const std::vector<std::pair<std::u16string, std::u16string>>& Parameters() const override;
   SIZE StageSize() const override;
+  std::shared_ptr<Canvas> StageCanvas() override;
+  void TurnEnded() override;
 
  private:
   PlayerControl* control_;

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/player/canvas.h"
 #include "platform/player/control_faults.h"
 #include "platform/player/player_control.h"
 #include "platform/win32/ddraw.h"
@@ -22,6 +23,9 @@ namespace {
 
 // Posted to the control's own window by LoadMovie; wParam is the load it belongs to.
 constexpr UINT kStartMovieMessage = WM_USER + 0x100;
+// Posted when the stage took a new size: the movie's "resize" listeners run from the loop, not
+// inside the site's own resizing.
+constexpr UINT kStageResizedMessage = WM_USER + 0x101;
 
 std::mutex gWindowsLock;
 std::map<HWND, PlayerControl*>& Windows() {
@@ -51,6 +55,23 @@ LRESULT CALLBACK StageWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_SIZE:
       if (control) control->OnStageSized(LOWORD(lParam), HIWORD(lParam));
       return 0;
+    case kStageResizedMessage:
+      if (control) control->OnResized();
+      return 0;
+    case WM_PAINT:
+      if (control) {
+        control->OnPaint();
+        return 0;
+      }
+      break;
+    case WM_ERASEBKGND:
+      return 1;  // the paint covers the whole stage
+    case WM_TIMER:
+      if (wParam == kFrameTimerId && control) {
+        control->OnFrameTick();
+        return 0;
+      }
+      break;
     case WM_NCDESTROY: {
       {
         std::lock_guard<std::mutex> guard(gWindowsLock);
@@ -60,6 +81,12 @@ LRESULT CALLBACK StageWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       break;
     }
     default:
+      // The user's input becomes the movie's events; system keys still reach the default
+      // handling after (Alt+F4 and the like).
+      if (control && control->OnInput(message, wParam, lParam) && message != WM_SYSKEYDOWN &&
+          message != WM_SYSKEYUP) {
+        return 0;
+      }
       break;
   }
   return DefWindowProcW(window, message, wParam, lParam);
@@ -68,6 +95,7 @@ LRESULT CALLBACK StageWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 bool EnsureStageClass(HINSTANCE instance) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof(windowClass);
+  windowClass.style = CS_DBLCLKS;
   windowClass.lpfnWndProc = StageWindowProc;
   windowClass.hInstance = instance;
   windowClass.lpszClassName = kStageWindowClass;
@@ -178,6 +206,7 @@ void PlayerControl::RequestDirectDraw(IOleClientSite* site) {
 }
 
 HRESULT PlayerControl::InPlaceDeactivate() {
+  StopFrameClock();
   if (window_) {
     HWND window = window_;
     {
@@ -212,6 +241,7 @@ HRESULT PlayerControl::SetObjectRects(LPCRECT lprcPosRect, LPCRECT) {
   if (!lprcPosRect) return E_INVALIDARG;
   const RECT position = *lprcPosRect;
   stage_ = {Width(position), Height(position)};
+  NoteStageSize();
   // Moving the window makes the site see WM_SIZE, and the site answers it with SetObjectRects:
   // the nested call only records the size.
   if (window_ && !inSetObjectRects_) {
@@ -222,11 +252,28 @@ HRESULT PlayerControl::SetObjectRects(LPCRECT lprcPosRect, LPCRECT) {
   return S_OK;
 }
 
-void PlayerControl::OnStageSized(LONG width, LONG height) { stage_ = {width, height}; }
+void PlayerControl::OnStageSized(LONG width, LONG height) {
+  stage_ = {width, height};
+  NoteStageSize();
+}
+
+void PlayerControl::NoteStageSize() {
+  // The canvas takes the new size at once (cleared, its state reset); the listeners hear later.
+  if (canvas_ && (canvas_->width() != stage_.cx || canvas_->height() != stage_.cy)) {
+    canvas_->Resize(stage_.cx, stage_.cy);
+    if (window_) InvalidateRect(window_, nullptr, FALSE);
+  }
+  const bool changed = stage_.cx != announced_.cx || stage_.cy != announced_.cy;
+  if (changed && started_ && window_ && !resizePosted_) {
+    resizePosted_ = PostMessageW(window_, kStageResizedMessage, 0, 0) != FALSE;
+  }
+}
 
 void PlayerControl::OnWindowGone() {
   // The host window went (and took this one with it): the control is no longer in place.
   window_ = nullptr;
+  frameClock_ = false;  // its timer went with it
+  tracking_ = false;
   if (inPlaceSite_) {
     IOleInPlaceSite* site = inPlaceSite_;
     inPlaceSite_ = nullptr;

@@ -5,8 +5,8 @@
 // site's window), connects events through a connection point, takes the display properties and
 // start-up parameters, loads movies through the movie loader, starts them from the message loop,
 // raises FlashCall synchronously for each ExternalInterface.call and runs published functions for
-// CallFunction. It draws nothing, and it asks its site for DirectDraw only because the real control
-// does.
+// CallFunction. It paints the movie's canvas and hands it the user's input (player_stage.cpp); it
+// asks its site for DirectDraw only because the real control does, and draws without it.
 //
 // Lifetime is ordinary COM: the object starts at 0, every face counts on the one counter, and the
 // object frees itself when the count reaches 0. While it runs the movie or raises an event it holds
@@ -17,7 +17,9 @@
 // the window are in player_activation.cpp; the player operations and the movie in player_movie.cpp.
 #include "platform/player/player_control.h"
 
+#include "platform/player/canvas.h"
 #include "platform/player/control_faults.h"
+#include "platform/player/stage_picture.h"
 #include "platform/win32/com.h"
 #include "platform/win32/user.h"
 
@@ -26,6 +28,7 @@ namespace nubo::player {
 PlayerControl::PlayerControl() : events_(static_cast<IConnectionPointContainer*>(this)) {}
 
 PlayerControl::~PlayerControl() {
+  StopFrameClock();
   DetachMovie();
   InPlaceDeactivate();
   if (clientSite_) clientSite_->Release();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/player/movie.h"
 #include "platform/player/movie_link.h"
 #include "platform/player/shockwave_flash.h"
+#include "platform/player/stage_input.h"
 
 namespace nubo::player {
 
@@ -27,8 +29,13 @@ HRESULT CreatePlayerControl(REFIID riid, void** ppv);
 // calls it, and so does the setup of every test program that embeds the control.
 void RegisterPlayerControlClass();
 
+class Canvas;
+class StagePicture;
+
 // The window class of the control's own child window.
 inline constexpr const char16_t* kStageWindowClass = u"NuboPlayerStage";
+// The control window's timer that drives frames.
+inline constexpr UINT_PTR kFrameTimerId = 1;
 
 class PlayerControl final : public ShockwaveFlashObjects::IShockwaveFlash,
                             public IOleObject,
@@ -118,6 +125,17 @@ class PlayerControl final : public ShockwaveFlashObjects::IShockwaveFlash,
   void OnStageSized(LONG width, LONG height);
   void OnWindowGone();
 
+  // ---- the stage: picture, frames and input (player_stage.cpp) ----
+  // The canvas the movie draws on, made at the stage's size on the first ask.
+  std::shared_ptr<Canvas> StageCanvas();
+  // A turn of the movie ended: the frame clock runs until what it drew is shown.
+  void OnTurnEnded();
+  void OnFrameTick();
+  void OnPaint();
+  void OnResized();
+  // A mouse or keyboard message of the control's window; false when it is none of those.
+  bool OnInput(UINT message, WPARAM wParam, LPARAM lParam);
+
   // ---- what the playing movie asks, through its MovieLink ----
   std::optional<std::u16string> CallExternal(const std::u16string& name, const Strings& args);
   const std::vector<std::pair<std::u16string, std::u16string>>& Parameters() const { return parameters_; }
@@ -126,6 +144,12 @@ class PlayerControl final : public ShockwaveFlashObjects::IShockwaveFlash,
  private:
   // Lets go of the movie: its link is cut and the movie is freed later from the loop.
   void DetachMovie();
+  // Hands the event to the playing movie, if one plays.
+  void Dispatch(const StageEvent& event);
+  void StartFrameClock();
+  // Resizes the canvas to the stage and has the movie told, once, from the loop.
+  void NoteStageSize();
+  void StopFrameClock();
 
   IUnknown* Identity() { return static_cast<ShockwaveFlashObjects::IShockwaveFlash*>(this); }
   HRESULT ActivateInPlace(IOleClientSite* site);
@@ -163,6 +187,17 @@ class PlayerControl final : public ShockwaveFlashObjects::IShockwaveFlash,
   long readyState_ = 0;
   // One slot per FlashCall in progress (innermost last): the value SetReturnValue gave, if any.
   std::vector<std::optional<std::u16string>> returnValues_;
+
+  // The stage: the movie's canvas (none until it asks), the picture presented from it, the frame
+  // clock (a window timer while frames or a paint are due) and the input state.
+  std::shared_ptr<Canvas> canvas_;
+  std::unique_ptr<StagePicture> picture_;
+  bool frameClock_ = false;
+  bool resizePosted_ = false;
+  SIZE announced_{0, 0};  // the stage size the movie last heard of
+  bool tracking_ = false;  // TrackMouseEvent asked for the leave
+  std::chrono::steady_clock::time_point clockStart_ = std::chrono::steady_clock::now();
+  StageInput input_;
 };
 
 }  // namespace nubo::player

@@ -13,6 +13,7 @@
 #include "platform/player/invoke_text.h"
 #include "platform/player/movie_loader.h"
 #include "platform/player/player_control.h"
+#include "platform/win32/user.h"
 
 namespace nubo::player {
 namespace {
@@ -167,6 +168,9 @@ HRESULT PlayerControl::LoadMovie(int layer, BSTR url) {
 
   // The movie being replaced may be running this very call: it is retired, not destroyed.
   DetachMovie();
+  // A new movie starts with no picture of its own: the background shows until it draws.
+  canvas_.reset();
+  if (window_) InvalidateRect(window_, nullptr, FALSE);
   movie_ = std::move(movie);
   link_ = std::make_shared<MovieLink>(this);
   moviePath_ = path;
@@ -193,6 +197,7 @@ void PlayerControl::OnStartMessage(WPARAM generation) {
   std::shared_ptr<MovieLink> link = link_;
   started_ = true;
   playing_ = true;
+  announced_ = stage_;
   readyState_ = kReadyStateComplete;
   RaiseReadyState(kReadyStateComplete);
   if (movie_ != movie) return;  // the shell loaded another movie or closed the control meanwhile

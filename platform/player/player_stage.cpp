@@ -1,0 +1,182 @@
+// The stage of the stand-in control: the movie's canvas, the frame clock, the paint and the
+// user's input.
+//
+// Frames. What a movie draws is shown when its turn ends: the end of a turn starts the frame
+// clock, a 16 ms timer of the control's window. Each tick runs the frame callbacks the movie
+// asked for (while the stage is shown), then invalidates the window if the canvas changed; the
+// clock stops when no callback waits. The paint itself comes when the loop is idle, so the
+// stage is painted at most once a tick, about 60 times a second.
+//
+// Input. The control's window gets the mouse and keyboard messages the site passes on (with
+// right-click reporting on, the site keeps the right button's). A press gives the window the
+// focus and captures the mouse until the last button is up, so the release arrives also
+// outside; the first move asks for the leave notice.
+#include <cairo.h>
+
+#include "platform/player/canvas.h"
+#include "platform/player/player_control.h"
+#include "platform/player/stage_picture.h"
+#include "platform/player/stage_platform.h"
+#include "platform/win32/user.h"
+
+namespace nubo::player {
+namespace {
+
+constexpr UINT kFrameMilliseconds = 16;
+
+bool IsButtonDown(UINT message) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK: return true;
+    default: return false;
+  }
+}
+
+bool IsButtonUp(UINT message) { return message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP; }
+
+bool IsInput(UINT message) {
+  if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) return true;
+  switch (message) {
+    case kMouseLeaveMessage:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+// ==== the presented picture ======================================================================
+
+StagePicture::~StagePicture() {
+  if (frame_) cairo_surface_destroy(frame_);
+}
+
+const uint8_t* StagePicture::Compose(Canvas& canvas, COLORREF background) {
+  const uint8_t* pixels = canvas.Pixels();
+  if (!pixels) return nullptr;
+  if (!frame_ || width_ != canvas.width() || height_ != canvas.height()) {
+    if (frame_) cairo_surface_destroy(frame_);
+    width_ = canvas.width();
+    height_ = canvas.height();
+    frame_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
+  }
+  cairo_surface_t* source = cairo_image_surface_create_for_data(const_cast<uint8_t*>(pixels), CAIRO_FORMAT_ARGB32,
+                                                                width_, height_, canvas.Stride());
+  cairo_t* cr = cairo_create(frame_);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgb(cr, (background & 0xFF) / 255.0, ((background >> 8) & 0xFF) / 255.0,
+                       ((background >> 16) & 0xFF) / 255.0);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_set_source_surface(cr, source, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(source);
+  cairo_surface_flush(frame_);
+  return cairo_image_surface_get_data(frame_);
+}
+
+// ==== canvas and frames ==========================================================================
+
+std::shared_ptr<Canvas> PlayerControl::StageCanvas() {
+  if (!canvas_) canvas_ = std::make_shared<Canvas>(stage_.cx, stage_.cy);
+  return canvas_;
+}
+
+void PlayerControl::OnTurnEnded() { StartFrameClock(); }
+
+void PlayerControl::StartFrameClock() {
+  if (frameClock_ || !window_) return;
+  frameClock_ = SetTimer(window_, kFrameTimerId, kFrameMilliseconds, nullptr) != 0;
+}
+
+void PlayerControl::StopFrameClock() {
+  if (frameClock_ && window_) KillTimer(window_, kFrameTimerId);
+  frameClock_ = false;
+}
+
+void PlayerControl::OnFrameTick() {
+  AddRef();
+  std::shared_ptr<Movie> movie = started_ ? movie_ : nullptr;
+  if (movie && movie->WantsFrame() && window_ && IsWindowVisible(window_)) {
+    HWND top = window_;
+    while (HWND parent = GetParent(top)) top = parent;
+    if (!IsIconic(top)) {
+      const double now =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clockStart_).count();
+      try {
+        movie->RunFrame(now);
+      } catch (...) {
+      }
+    }
+  }
+  if (canvas_ && canvas_->dirty() && window_) InvalidateRect(window_, nullptr, FALSE);
+  if (!(started_ && movie_ && movie_->WantsFrame())) StopFrameClock();
+  Release();
+}
+
+void PlayerControl::OnPaint() {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window_, &paint);
+  if (dc) {
+    const COLORREF background = backgroundColor_ < 0 ? RGB(255, 255, 255) : static_cast<COLORREF>(backgroundColor_);
+    const uint8_t* bits = nullptr;
+    if (canvas_) {
+      if (!picture_) picture_ = std::make_unique<StagePicture>();
+      canvas_->TakeDirty();
+      bits = picture_->Compose(*canvas_, background);
+    }
+    PresentStage(dc, bits, bits ? picture_->width() : stage_.cx, bits ? picture_->height() : stage_.cy, background);
+  }
+  EndPaint(window_, &paint);
+}
+
+void PlayerControl::OnResized() {
+  resizePosted_ = false;
+  if (announced_.cx == stage_.cx && announced_.cy == stage_.cy) return;
+  announced_ = stage_;
+  StageEvent resized;
+  resized.type = "resize";
+  Dispatch(resized);
+}
+
+// ==== input ======================================================================================
+
+bool PlayerControl::OnInput(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!IsInput(message) || !window_) return false;
+  AddRef();
+  if (IsButtonDown(message)) HoldMouse(window_);
+  if (message == WM_MOUSEWHEEL) {
+    POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ScreenToClient(window_, &at);
+    lParam = MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y));
+  }
+  if (message == WM_MOUSEMOVE && !tracking_) tracking_ = AskForLeave(window_);
+  if (message == kMouseLeaveMessage) tracking_ = false;
+  const KeyModifiers keys{GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0};
+  const StageEvents events = input_.Translate(message, wParam, lParam, keys);
+  if (IsButtonUp(message) && !input_.ButtonsHeld()) LetMouseGo(window_);
+  for (int i = 0; i < events.count; ++i) Dispatch(events.items[i]);
+  Release();
+  return true;
+}
+
+void PlayerControl::Dispatch(const StageEvent& event) {
+  if (!started_ || !movie_) return;
+  std::shared_ptr<Movie> movie = movie_;
+  try {
+    movie->DispatchStageEvent(event);
+  } catch (...) {
+  }
+}
+
+}  // namespace nubo::player
