@@ -28,6 +28,20 @@ nubo_deps() {
 NUBO_JOBS=${NUBO_JOBS:-$(nproc)}
 export NUBO_JOBS
 
+# The reference renderer the canvas tests and benchmark compare with: @napi-rs/canvas from npm,
+# installed once into <build-dir>/reference.
+NUBO_REFERENCE_RENDERER="@napi-rs/canvas@1.2.1"
+nubo_reference_renderer() {
+  local dir=$1/reference
+  [ -d "$dir/node_modules/@napi-rs/canvas" ] && return 0
+  command -v node >/dev/null || nubo_deps nodejs
+  command -v npm >/dev/null || nubo_deps npm
+  mkdir -p "$dir"
+  echo "Installing the reference renderer $NUBO_REFERENCE_RENDERER into $dir"
+  (cd "$dir" && npm install --no-audit --no-fund --no-save --loglevel=error "$NUBO_REFERENCE_RENDERER" >/dev/null) ||
+    { echo "npm could not install $NUBO_REFERENCE_RENDERER" >&2; exit 1; }
+}
+
 # What every build needs.
 # Pictures and text need cairo, pango and fonts (DejaVu, and a CJK face for the About box).
 NUBO_BASE_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsqlite3-dev duktape-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-wqy-microhei)

@@ -6,5 +6,6 @@ source "$NUBO_ROOT/scripts/deps.sh"
 nubo_deps "${NUBO_BASE_PACKAGES[@]}"
 BUILD=${NUBO_BUILD_DIR:-$NUBO_ROOT/build}
 nubo_configure_build "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+nubo_reference_renderer "$BUILD"
 cd "$BUILD"
 ctest --output-on-failure -j "$NUBO_JOBS" "$@"

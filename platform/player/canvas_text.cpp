@@ -128,13 +128,19 @@ void Canvas::TextOffset(PangoLayout* layout, double* dx, double* dy) {
     case Align::Center: *dx = -box.width / 2; break;
     default: *dx = 0; break;
   }
+  // The em square: the font's ascent and descent scaled to add up to its size, which is where
+  // browsers put "top", "middle" and "bottom".
+  const double size = state().font.sizePx;
+  const double total = box.ascent + box.descent;
+  const double emAscent = total > 0 ? size * box.ascent / total : box.ascent;
+  const double emDescent = total > 0 ? size * box.descent / total : box.descent;
   double below;  // how far below the layout's top the anchor's line lies
   switch (state().baseline) {
-    case Baseline::Top: below = box.baseline - box.ascent; break;
-    case Baseline::Hanging: below = box.baseline - 0.8 * box.ascent; break;
-    case Baseline::Middle: below = box.baseline + (box.descent - box.ascent) / 2; break;
+    case Baseline::Top: below = box.baseline - emAscent; break;
+    case Baseline::Hanging: below = box.baseline - 0.8 * emAscent; break;
+    case Baseline::Middle: below = box.baseline + (emDescent - emAscent) / 2; break;
     case Baseline::Ideographic:
-    case Baseline::Bottom: below = box.baseline + box.descent; break;
+    case Baseline::Bottom: below = box.baseline + emDescent; break;
     default: below = box.baseline; break;
   }
   *dy = -below;

@@ -15,32 +15,14 @@
 #include "platform/player/script_movie.h"
 #include "platform/player/script_runtime.h"
 #include "platform/win32/paths.h"
+#include "tests/player/stage_host.h"
 
 namespace nubo::player {
 namespace {
 
 using testing::ElementsAre;
-using testing::HasSubstr;
 
-// The control's side: a stage canvas the test can read, traces, and the ends of turns.
-class StageHost : public MovieHost {
- public:
-  std::optional<std::u16string> CallExternal(const std::u16string&, const Strings&) override { return std::nullopt; }
-  void Trace(const std::string& line) override { traces.push_back(line); }
-  const std::vector<std::pair<std::u16string, std::u16string>>& Parameters() const override { return parameters; }
-  SIZE StageSize() const override { return stage; }
-  std::shared_ptr<Canvas> StageCanvas() override {
-    if (!canvas) canvas = std::make_shared<Canvas>(stage.cx, stage.cy);
-    return canvas;
-  }
-  void TurnEnded() override { ++turns; }
-
-  std::vector<std::pair<std::u16string, std::u16string>> parameters;
-  SIZE stage{64, 48};
-  std::shared_ptr<Canvas> canvas;
-  std::vector<std::string> traces;
-  int turns = 0;
-};
+using StageHost = TestStageHost;
 
 class ScriptCanvasTest : public testing::Test {
  protected:
