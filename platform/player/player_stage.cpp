@@ -16,7 +16,6 @@
 #include "platform/player/canvas.h"
 #include "platform/player/player_control.h"
 #include "platform/player/stage_picture.h"
-#include "platform/player/stage_platform.h"
 #include "platform/win32/user.h"
 
 namespace nubo::player {
@@ -41,7 +40,7 @@ bool IsButtonUp(UINT message) { return message == WM_LBUTTONUP || message == WM_
 bool IsInput(UINT message) {
   if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) return true;
   switch (message) {
-    case kMouseLeaveMessage:
+    case WM_MOUSELEAVE:
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_SYSKEYDOWN:
@@ -135,7 +134,23 @@ void PlayerControl::OnPaint() {
       canvas_->TakeDirty();
       bits = picture_->Compose(*canvas_, background);
     }
-    PresentStage(dc, bits, bits ? picture_->width() : stage_.cx, bits ? picture_->height() : stage_.cy, background);
+    if (bits) {
+      BITMAPINFO info{};
+      info.bmiHeader.biSize = sizeof(info.bmiHeader);
+      info.bmiHeader.biWidth = picture_->width();
+      info.bmiHeader.biHeight = -picture_->height();  // top-down
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = 32;
+      info.bmiHeader.biCompression = BI_RGB;
+      StretchDIBits(dc, 0, 0, picture_->width(), picture_->height(), 0, 0, picture_->width(), picture_->height(),
+                    bits, &info, DIB_RGB_COLORS, SRCCOPY);
+    } else {
+      // A movie that never asked for a context shows the background colour.
+      HBRUSH brush = CreateSolidBrush(background);
+      const RECT all{0, 0, stage_.cx, stage_.cy};
+      FillRect(dc, &all, brush);
+      DeleteObject(brush);
+    }
   }
   EndPaint(window_, &paint);
 }
@@ -154,17 +169,26 @@ void PlayerControl::OnResized() {
 bool PlayerControl::OnInput(UINT message, WPARAM wParam, LPARAM lParam) {
   if (!IsInput(message) || !window_) return false;
   AddRef();
-  if (IsButtonDown(message)) HoldMouse(window_);
+  if (IsButtonDown(message)) {
+    if (GetFocus() != window_) SetFocus(window_);  // WM_SETFOCUS comes first: "focus" before "mousedown"
+    SetCapture(window_);
+  }
   if (message == WM_MOUSEWHEEL) {
     POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     ScreenToClient(window_, &at);
     lParam = MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y));
   }
-  if (message == WM_MOUSEMOVE && !tracking_) tracking_ = AskForLeave(window_);
-  if (message == kMouseLeaveMessage) tracking_ = false;
+  if (message == WM_MOUSEMOVE && !tracking_) {
+    TRACKMOUSEEVENT track{};
+    track.cbSize = sizeof(track);
+    track.dwFlags = TME_LEAVE;
+    track.hwndTrack = window_;
+    tracking_ = TrackMouseEvent(&track) != FALSE;
+  }
+  if (message == WM_MOUSELEAVE) tracking_ = false;
   const KeyModifiers keys{GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0};
   const StageEvents events = input_.Translate(message, wParam, lParam, keys);
-  if (IsButtonUp(message) && !input_.ButtonsHeld()) LetMouseGo(window_);
+  if (IsButtonUp(message) && !input_.ButtonsHeld() && GetCapture() == window_) ReleaseCapture();
   for (int i = 0; i < events.count; ++i) Dispatch(events.items[i]);
   Release();
   return true;

@@ -1,6 +1,5 @@
 #include "platform/player/stage_input.h"
 
-#include "platform/player/stage_platform.h"
 #include "platform/win32/user.h"
 
 namespace nubo::player {
@@ -90,12 +89,12 @@ StageEvents StageInput::Translate(UINT message, WPARAM wParam, LPARAM lParam, Ke
     e.type = type;
     return e;
   };
-  const bool mouse = (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == kMouseLeaveMessage;
+  const bool mouse = (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_MOUSELEAVE;
   StageEvent base;
   if (mouse) {
     base.x = GET_X_LPARAM(lParam);
     base.y = GET_Y_LPARAM(lParam);
-    if (message != kMouseLeaveMessage) {
+    if (message != WM_MOUSELEAVE) {
       base.shiftKey = (wParam & MK_SHIFT) != 0;
       base.ctrlKey = (wParam & MK_CONTROL) != 0;
     } else {
@@ -167,7 +166,7 @@ StageEvents StageInput::Translate(UINT message, WPARAM wParam, LPARAM lParam, Ke
       e.deltaY = -delta * 100.0 / 120.0;
       break;
     }
-    case kMouseLeaveMessage: {
+    case WM_MOUSELEAVE: {
       StageEvent& e = mouseEvent("mouseleave");
       e.x = e.y = 0;
       e.buttons = held_;

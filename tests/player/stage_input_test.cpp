@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/player/stage_platform.h"
 #include "platform/win32/user.h"
 
 namespace nubo::player {
@@ -104,7 +103,7 @@ TEST(StageInput, MessageSequencesGiveTheEventsABrowserFires) {
         "keydown F4 F4 alt", "keydown Enter Enter", "keydown   Space", "keydown ArrowLeft ArrowLeft",
         "keydown Shift ShiftLeft shift", "keydown Unidentified "}},
       {"focus and the leave notice",
-       {{WM_SETFOCUS, 0, 0}, {kMouseLeaveMessage, 0, 0}, {WM_KILLFOCUS, 0, 0}, {WM_PAINT, 0, 0}},
+       {{WM_SETFOCUS, 0, 0}, {WM_MOUSELEAVE, 0, 0}, {WM_KILLFOCUS, 0, 0}, {WM_PAINT, 0, 0}},
        {"focus", "mouseleave 0 0 0,0", "blur"}},
   };
   for (const Sequence& s : sequences) EXPECT_EQ(EventsOf(s.messages), s.events) << s.name;
