@@ -137,6 +137,7 @@ void SetKeyDown(int virtualKey, bool down) {
   DesktopState& desk = Desktop();
   if (down && !desk.keyDown[virtualKey]) desk.pressedSinceQuery[virtualKey] = true;
   desk.keyDown[virtualKey] = down;
+  PublishKeyState();
 }
 
 void SetServerR2(bool serverR2) {

@@ -55,7 +55,7 @@ BOOL PostInput(const Window& window, UINT message, WPARAM wParam, LPARAM lParam)
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  return PostToQueue(*queue, window.handle, message, wParam, lParam) ? TRUE : FALSE;
+  return PostInputToQueue(*queue, window.handle, message, wParam, lParam) ? TRUE : FALSE;
 }
 
 
@@ -168,6 +168,7 @@ void ClearCallingThread() {
   Guard lock(StateLock());
   if (std::shared_ptr<ThreadQueue> queue = QueueOf(GetCurrentThreadId())) {
     queue->posted.clear();
+    queue->input.clear();
     queue->timers.clear();
     queue->quit = false;
   }

@@ -1,8 +1,11 @@
 // Keyboard and mouse state, character translation and accelerators.
 //
-// Key and button state is desktop state (desktop.h sets it). GetAsyncKeyState reads the physical
-// buttons, as on the platform: with swapped buttons the primary button is VK_RBUTTON. It answers
-// 0x8000 while the key is down and bit 0 when it was pressed since the previous query.
+// Key and button state is desktop state (desktop.h sets it). GetAsyncKeyState reads it as it is
+// now, with the physical buttons, as on the platform: with swapped buttons the primary button is
+// VK_RBUTTON; it answers 0x8000 while the key is down and bit 0 when it was pressed since the
+// previous query. GetKeyState, TranslateMessage and TranslateAcceleratorW read the state as of
+// the input message the thread took last, so a key's character follows the Shift state of its
+// own press.
 // TranslateMessage posts WM_CHAR / WM_SYSCHAR for the keys of a small US table (letters,
 // digits, Backspace, Tab, Enter, Escape, Space, "/" and "?").
 // TranslateAcceleratorW: a character entry (no FVIRTKEY) matches WM_CHAR of its character, or
@@ -44,13 +47,13 @@ WCHAR CharacterFor(WPARAM key, bool shift, bool control) {
   }
 }
 
-bool Matches(const ACCEL& entry, const MSG& msg, const DesktopState& desk) {
+bool Matches(const ACCEL& entry, const MSG& msg, const std::array<uint8_t, 256>& keys) {
   if (entry.fVirt & FVIRTKEY) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
     if (entry.key != msg.wParam) return false;
     bool alt = (msg.lParam & kAltBit) != 0;
-    return ((entry.fVirt & FSHIFT) != 0) == desk.keyDown[VK_SHIFT] &&
-           ((entry.fVirt & FCONTROL) != 0) == desk.keyDown[VK_CONTROL] &&
+    return ((entry.fVirt & FSHIFT) != 0) == ((keys[VK_SHIFT] & 0x80) != 0) &&
+           ((entry.fVirt & FCONTROL) != 0) == ((keys[VK_CONTROL] & 0x80) != 0) &&
            ((entry.fVirt & FALT) != 0) == alt;
   }
   if (msg.message != WM_CHAR && msg.message != WM_SYSCHAR) return false;
@@ -92,8 +95,10 @@ SHORT WINAPI GetKeyState(int virtualKey) {
   } else if (desk.swapped && virtualKey == VK_RBUTTON) {
     virtualKey = VK_LBUTTON;
   }
-  // The low bit is the key's toggle (Caps Lock's light), flipped by each press.
-  return static_cast<SHORT>((desk.keyDown[virtualKey] ? 0x8000u : 0u) | (desk.toggled[virtualKey] ? 1u : 0u));
+  // The state as of the input message the thread took last; the low bit is the key's toggle
+  // (Caps Lock's light), flipped by each press.
+  uint8_t key = CurrentQueue()->keys[static_cast<size_t>(virtualKey)];
+  return static_cast<SHORT>(((key & 0x80) ? 0x8000u : 0u) | ((key & 0x01) ? 1u : 0u));
 }
 
 BOOL WINAPI GetCursorPos(LPPOINT point) {
@@ -122,8 +127,8 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
     WCHAR character;
     {
       Guard lock(StateLock());
-      const DesktopState& desk = Desktop();
-      character = CharacterFor(msg->wParam, desk.keyDown[VK_SHIFT], desk.keyDown[VK_CONTROL]);
+      const std::array<uint8_t, 256>& keys = CurrentQueue()->keys;
+      character = CharacterFor(msg->wParam, (keys[VK_SHIFT] & 0x80) != 0, (keys[VK_CONTROL] & 0x80) != 0);
     }
     if (character != 0) {
       PostMessageW(msg->hwnd, m == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, character, msg->lParam);
@@ -147,10 +152,10 @@ int WINAPI TranslateAcceleratorW(HWND window, HACCEL table, LPMSG msg) {
       SetLastError(ERROR_INVALID_ACCEL_HANDLE);
       return 0;
     }
-    const DesktopState& desk = Desktop();
+    const std::array<uint8_t, 256>& keys = CurrentQueue()->keys;
     const ACCEL* hit = nullptr;
     for (const ACCEL& entry : found->second) {
-      if (Matches(entry, *msg, desk)) {
+      if (Matches(entry, *msg, keys)) {
         hit = &entry;
         break;
       }

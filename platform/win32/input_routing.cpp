@@ -6,7 +6,7 @@
 // children, the first created on top). A window that is disabled, or inside a disabled one,
 // swallows it. The position in lParam is in the target's client coordinates, wParam has the MK_
 // flags after the change. A press over a top-level window that does not hold the focus raises it
-// and gives it the focus. A second press of the same button on the same window within the
+// and gives it the focus when the press is taken from the queue. A second press of the same button on the same window within the
 // double-click time and 4 x 4 pixels is a WM_xBUTTONDBLCLK when the class has CS_DBLCLKS (the
 // third press is a plain one again). WM_MOUSEMOVE messages not yet taken are merged into the
 // newest one. TME_LEAVE posts one WM_MOUSELEAVE when the cursor leaves the window's client area.
@@ -84,20 +84,10 @@ bool InClient(const Window& window, POINT screen) {
   return Inside(RECT{origin.x, origin.y, origin.x + size.cx, origin.y + size.cy}, screen);
 }
 
-void Post(const Window& window, UINT message, WPARAM wParam, LPARAM lParam) {
-  std::shared_ptr<ThreadQueue> queue = QueueOf(window.threadId);
-  if (!queue) return;
-  if (message == WM_MOUSEMOVE && !queue->posted.empty()) {
-    MSG& last = queue->posted.back();
-    if (last.message == WM_MOUSEMOVE && last.hwnd == window.handle) {
-      last.wParam = wParam;
-      last.lParam = lParam;
-      last.time = GetTickCount();
-      last.pt = Desktop().cursor;
-      return;
-    }
+void Post(const Window& window, UINT message, WPARAM wParam, LPARAM lParam, HWND activate = nullptr) {
+  if (std::shared_ptr<ThreadQueue> queue = QueueOf(window.threadId)) {
+    PostInputToQueue(*queue, window.handle, message, wParam, lParam, activate);
   }
-  PostToQueue(*queue, window.handle, message, wParam, lParam);
 }
 
 }  // namespace
@@ -215,17 +205,12 @@ void ButtonEvent(desktop::MouseButton button, bool down) {
   std::shared_ptr<Window> target = MouseTarget();
   if (!target || !AcceptsInput(*target)) return;
   UINT message = ButtonMessage(logical, down);
+  HWND activate = nullptr;
   if (down) {
     message = PressMessage(*target, message);
-    std::shared_ptr<Window> top = TopLevelOf(*target);
-    if (top && !Contains(top->handle, desk.focus)) {
-      PlaceOnTop(top->handle);
-      MoveFocus(lock, top->handle);
-      target = PeekWindow(target->handle);
-      if (!target) return;
-    }
+    if (std::shared_ptr<Window> top = TopLevelOf(*target)) activate = top->handle;
   }
-  Post(*target, message, MouseKeyFlags(), ClientPosition(*target, desk.cursor));
+  Post(*target, message, MouseKeyFlags(), ClientPosition(*target, desk.cursor), activate);
 }
 
 }  // namespace
@@ -277,6 +262,13 @@ void LoseInput(Guard& lock, HWND window) {
     }
   }
   MoveFocus(lock, next);
+}
+
+void ActivateByPress(Guard& lock, HWND topLevel) {
+  std::shared_ptr<Window> top = PeekWindow(topLevel);
+  if (!top || Contains(topLevel, Desktop().focus)) return;
+  PlaceOnTop(topLevel);
+  MoveFocus(lock, topLevel);
 }
 
 void Activate(Guard& lock, HWND window) {

@@ -4,9 +4,11 @@
 //   1. messages sent from other threads are run first (their senders wait for the result);
 //   2. posted messages, in posting order (PostMessageW, PostThreadMessageW; a posted WM_QUIT is
 //      one of them and ends the loop when it comes out);
-//   3. WM_QUIT from PostQuitMessage, once every posted message has been taken;
-//   4. WM_PAINT for a visible window of the thread that is invalid (once per invalidation);
-//   5. WM_TIMER for a due timer (timers.cpp).
+//   3. mouse and keyboard input, in the order it came (input_routing.cpp); taking a press
+//      activates its window;
+//   4. WM_QUIT from PostQuitMessage, once every posted and input message has been taken;
+//   5. WM_PAINT for a visible window of the thread that is invalid (once per invalidation);
+//   6. WM_TIMER for a due timer (timers.cpp).
 // GetMessageW blocks until one of them is there; posting from any thread wakes it.
 // Sending to a window of the calling thread calls its procedure at once; sending to another
 // thread's window waits until that thread has run it, running messages sent to the caller
@@ -56,11 +58,21 @@ bool TakePaintMessage(ThreadQueue& queue, const MessageFilter& filter, bool remo
   return false;
 }
 
-bool TakeMessage(ThreadQueue& queue, const MessageFilter& filter, bool remove, MSG* msg) {
+bool TakeMessage(ThreadQueue& queue, const MessageFilter& filter, bool remove, MSG* msg, HWND* activate) {
   for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
     if (it->message != WM_QUIT && !filter.Accepts(it->hwnd, it->message)) continue;
     *msg = *it;
     if (remove) queue.posted.erase(it);
+    return true;
+  }
+  for (auto it = queue.input.begin(); it != queue.input.end(); ++it) {
+    if (!filter.Accepts(it->msg.hwnd, it->msg.message)) continue;
+    *msg = it->msg;
+    if (remove) {
+      *activate = it->activate;
+      queue.keys = it->keys;
+      queue.input.erase(it);
+    }
     return true;
   }
   if (queue.quit) {
@@ -108,7 +120,11 @@ BOOL WINAPI GetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) 
   MessageFilter filter{window, filterMin, filterMax};
   for (;;) {
     RunSentMessages(lock, *queue);
-    if (TakeMessage(*queue, filter, true, msg)) return msg->message == WM_QUIT ? FALSE : TRUE;
+    HWND activate = nullptr;
+    if (TakeMessage(*queue, filter, true, msg, &activate)) {
+      if (activate) ActivateByPress(lock, activate);
+      return msg->message == WM_QUIT ? FALSE : TRUE;
+    }
     WaitForWork(lock, *queue, filter);
   }
 }
@@ -123,7 +139,10 @@ BOOL WINAPI PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
   std::shared_ptr<ThreadQueue> queue = CurrentQueue();
   RunSentMessages(lock, *queue);
   MessageFilter filter{window, filterMin, filterMax};
-  return TakeMessage(*queue, filter, (removeFlags & PM_REMOVE) != 0, msg) ? TRUE : FALSE;
+  HWND activate = nullptr;
+  if (!TakeMessage(*queue, filter, (removeFlags & PM_REMOVE) != 0, msg, &activate)) return FALSE;
+  if (activate) ActivateByPress(lock, activate);
+  return TRUE;
 }
 
 BOOL WINAPI WaitMessage() {
@@ -133,7 +152,8 @@ BOOL WINAPI WaitMessage() {
   for (;;) {
     RunSentMessages(lock, *queue);
     MSG probe;
-    if (TakeMessage(*queue, all, false, &probe)) return TRUE;
+    HWND unused = nullptr;
+    if (TakeMessage(*queue, all, false, &probe, &unused)) return TRUE;
     WaitForWork(lock, *queue, all);
   }
 }

@@ -38,6 +38,7 @@ void ReleaseQueue(DWORD threadId) {
   }
   queue->sent.clear();
   queue->posted.clear();
+  queue->input.clear();
   queue->timers.clear();
   ForgetThreadWindows(threadId);
 }
@@ -85,6 +86,7 @@ std::shared_ptr<ThreadQueue> CurrentQueue() {
   if (!slot) {
     slot = std::make_shared<ThreadQueue>();
     slot->threadId = threadId;
+    slot->keys = KeySnapshot();
     releaser.threadId = threadId;
   }
   return slot;
@@ -112,6 +114,44 @@ bool PostToQueue(ThreadQueue& queue, HWND window, UINT message, WPARAM wParam, L
   return true;
 }
 
+std::array<uint8_t, 256> KeySnapshot() {
+  const DesktopState& desk = Desktop();
+  std::array<uint8_t, 256> keys{};
+  for (size_t i = 0; i < keys.size(); ++i) keys[i] = (desk.keyDown[i] ? 0x80 : 0) | (desk.toggled[i] ? 0x01 : 0);
+  return keys;
+}
+
+void PublishKeyState() {
+  std::array<uint8_t, 256> keys = KeySnapshot();
+  for (auto& [threadId, queue] : S().queues) queue->keys = keys;
+}
+
+bool PostInputToQueue(ThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                      HWND activate) {
+  MSG msg{};
+  msg.hwnd = window;
+  msg.message = message;
+  msg.wParam = wParam;
+  msg.lParam = lParam;
+  msg.time = GetTickCount();
+  msg.pt = Desktop().cursor;
+  if (message == WM_MOUSEMOVE && !queue.input.empty()) {
+    ThreadQueue::Input& last = queue.input.back();
+    if (last.msg.message == WM_MOUSEMOVE && last.msg.hwnd == window) {
+      last.msg = msg;
+      last.keys = KeySnapshot();
+      return true;
+    }
+  }
+  if (queue.input.size() >= kPostedMessageLimit) {
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+    return false;
+  }
+  queue.input.push_back(ThreadQueue::Input{msg, activate, KeySnapshot()});
+  queue.wake.notify_all();
+  return true;
+}
+
 void DropPostedFor(HWND window) {
   for (auto& [threadId, queue] : S().queues) {
     auto& posted = queue->posted;
@@ -120,6 +160,10 @@ void DropPostedFor(HWND window) {
                                   return m.hwnd == window && m.message != WM_QUIT;
                                 }),
                  posted.end());
+    auto& input = queue->input;
+    input.erase(std::remove_if(input.begin(), input.end(),
+                               [window](const ThreadQueue::Input& i) { return i.msg.hwnd == window; }),
+                input.end());
   }
 }
 

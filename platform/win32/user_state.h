@@ -6,6 +6,7 @@
 // the callers look up what they need, drop the lock, call, and take it again.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -103,6 +104,16 @@ struct ThreadQueue {
   DWORD threadId = 0;
   std::condition_variable wake;
   std::deque<MSG> posted;
+  // Mouse and keyboard messages: taken after posted messages, as on the platform, so the WM_CHAR
+  // that TranslateMessage posts comes before the next key's messages.
+  struct Input {
+    MSG msg;
+    HWND activate = nullptr;  // a press: the top-level window to activate when it is taken
+    std::array<uint8_t, 256> keys{};
+  };
+  std::deque<Input> input;
+  // The key state as of the last input message taken (GetKeyState): 0x80 down, 0x01 toggled.
+  std::array<uint8_t, 256> keys{};
   bool quit = false;
   int quitCode = 0;
   std::deque<std::shared_ptr<SentMessage>> sent;
@@ -136,6 +147,10 @@ std::shared_ptr<ThreadQueue> CurrentQueue();
 std::shared_ptr<ThreadQueue> QueueOf(DWORD threadId);
 // False (ERROR_NOT_ENOUGH_QUOTA) when the queue is full.
 bool PostToQueue(ThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Queues an input message (false when the queue is full); a WM_MOUSEMOVE not yet taken is merged
+// into the newest one.
+bool PostInputToQueue(ThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                      HWND activate = nullptr);
 // Posted messages for a window that is going away (WM_QUIT stays: it still ends the loop).
 void DropPostedFor(HWND window);
 
@@ -219,6 +234,10 @@ struct DesktopState {
 };
 DesktopState& Desktop();
 void ResetDesktopState();
+// The desktop's key state in the form a queue keeps it.
+std::array<uint8_t, 256> KeySnapshot();
+// Every queue's key state becomes the desktop's (a setting changed it outside any input).
+void PublishKeyState();
 
 // Input routing (input_routing.cpp).
 // The window is going away or out of sight: the focus moves on (to the parent, the owner or the
@@ -226,6 +245,8 @@ void ResetDesktopState();
 void LoseInput(Guard& lock, HWND window);
 // A top-level window shown by an activating command takes the focus unless it already holds it.
 void Activate(Guard& lock, HWND window);
+// A press is taken: its top-level window comes to the front and takes the focus unless it holds it.
+void ActivateByPress(Guard& lock, HWND topLevel);
 // Keyboard focus moved with WM_KILLFOCUS and WM_SETFOCUS.
 void MoveFocus(Guard& lock, HWND to);
 bool Contains(HWND ancestor, HWND window);

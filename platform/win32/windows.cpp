@@ -170,7 +170,9 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     InvalidateWhole(*window);
   }
   if (window->TopLevel()) TraceWindow("created", *window);
-  return handle;
+  // A top-level window made visible is activated, as ShowWindow would.
+  if (style & WS_VISIBLE) Activate(lock, handle);
+  return PeekWindow(handle) ? handle : nullptr;
 }
 
 BOOL WINAPI DestroyWindow(HWND window) {

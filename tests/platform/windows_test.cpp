@@ -22,7 +22,8 @@ TEST_F(WindowLifecycle, CreationSendsItsMessagesWithTheCreationParameter) {
   HWND window = CreateWindowExW(0, kTestClass, u"Title", WS_POPUP | WS_VISIBLE, 10, 20, 300, 200,
                                 nullptr, nullptr, GetModuleHandleW(nullptr), &marker);
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(MessagesOf(window), (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE}));
+  // Shown at creation, the window is activated and takes the focus last.
+  EXPECT_EQ(MessagesOf(window), (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SETFOCUS}));
   EXPECT_EQ(seenParam, &marker);
   EXPECT_FALSE(visibleDuringCreate) << "WS_VISIBLE takes effect after WM_CREATE";
   EXPECT_TRUE(IsWindowVisible(window));
@@ -181,7 +182,9 @@ TEST_F(WindowLifecycle, DestroyWindowGoesThroughTheTreeInThePlatformsOrder) {
   ASSERT_TRUE(DestroyWindow(parent));
   std::vector<std::pair<HWND, UINT>> seen;
   for (const Recorded& r : Log()) seen.emplace_back(r.window, r.message);
+  // The focus goes first (the parent had it since it was shown), then the tree.
   std::vector<std::pair<HWND, UINT>> expected = {
+      {parent, WM_KILLFOCUS},
       {parent, WM_DESTROY},        {first, WM_DESTROY},  {grandchild, WM_DESTROY},
       {grandchild, WM_NCDESTROY}, {first, WM_NCDESTROY}, {second, WM_DESTROY},
       {second, WM_NCDESTROY},     {parent, WM_NCDESTROY},
