@@ -97,11 +97,10 @@ std::shared_ptr<ThreadQueue> QueueOf(DWORD threadId) {
   return found == S().queues.end() ? nullptr : found->second;
 }
 
-bool PostToQueue(ThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (queue.posted.size() >= kPostedMessageLimit) {
-    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-    return false;
-  }
+namespace {
+
+// A message with the time and cursor position of now.
+MSG Stamped(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   MSG msg{};
   msg.hwnd = window;
   msg.message = message;
@@ -109,6 +108,17 @@ bool PostToQueue(ThreadQueue& queue, HWND window, UINT message, WPARAM wParam, L
   msg.lParam = lParam;
   msg.time = GetTickCount();
   msg.pt = Desktop().cursor;
+  return msg;
+}
+
+}  // namespace
+
+bool PostToQueue(ThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (queue.posted.size() >= kPostedMessageLimit) {
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+    return false;
+  }
+  MSG msg = Stamped(window, message, wParam, lParam);
   queue.posted.push_back(msg);
   queue.wake.notify_all();
   return true;
@@ -128,13 +138,7 @@ void PublishKeyState() {
 
 bool PostInputToQueue(ThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                       HWND activate) {
-  MSG msg{};
-  msg.hwnd = window;
-  msg.message = message;
-  msg.wParam = wParam;
-  msg.lParam = lParam;
-  msg.time = GetTickCount();
-  msg.pt = Desktop().cursor;
+  MSG msg = Stamped(window, message, wParam, lParam);
   if (message == WM_MOUSEMOVE && !queue.input.empty()) {
     ThreadQueue::Input& last = queue.input.back();
     if (last.msg.message == WM_MOUSEMOVE && last.msg.hwnd == window) {
