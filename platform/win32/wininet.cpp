@@ -5,6 +5,7 @@
 // its shared lock. A remover holds the exclusive lock from before the row goes until the file is
 // unlinked, so a stream that got its lock either came first (and the remover is refused) or finds
 // its file unlinked and looks again. Either way no stream ever sits on a deleted entry.
+// Opening a stream and adding also sweep the temporaries of adds whose process died part way.
 #include "platform/win32/wininet.h"
 
 #include <chrono>
@@ -134,6 +135,7 @@ BOOL Add(const std::u16string& url, Fill fill) {
   }
   auto folder = Folder();
   if (!folder || !urlcache::EnsureFolder(*folder)) return FALSE;
+  urlcache::SweepStagedFiles(*folder);
   urlcache::StagedFile staged;
   if (!staged.Create(*folder) || !fill(staged)) return FALSE;
   return AddStaged(url, *folder, &staged);
@@ -190,6 +192,7 @@ HANDLE WINAPI RetrieveUrlCacheEntryStreamW(LPCWSTR url, LPINTERNET_CACHE_ENTRY_I
   }
   auto folder = Folder();
   if (!folder) return nullptr;
+  urlcache::SweepStagedFiles(*folder);
   std::u16string key(url);
   int64_t missingId = 0;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {

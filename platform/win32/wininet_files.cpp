@@ -1,5 +1,6 @@
 #include "platform/win32/wininet_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -8,7 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "platform/win32/errors.h"
 
@@ -53,33 +56,26 @@ bool SetLock(int fd, short type) {
   return FailErrno();
 }
 
-}  // namespace
-
-std::string CacheFolder() {
-  std::string folder = Setting("NUBO_URLCACHE_DIR");
-  if (!folder.empty()) return folder;
+// The user's cache home ($XDG_CACHE_HOME, else ~/.cache); empty when no home is known.
+std::string CacheHome() {
   // A relative XDG_CACHE_HOME is invalid by the base-directory rules and is ignored.
   std::string base = Setting("XDG_CACHE_HOME");
-  if (base.empty() || base[0] != '/') {
-    std::string home = Setting("HOME");
-    if (home.empty()) {
-      if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
-    }
-    if (home.empty()) return {};
-    base = home + "/.cache";
+  if (!base.empty() && base[0] == '/') return base;
+  std::string home = Setting("HOME");
+  if (home.empty()) {
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
   }
-  return base + "/nubo/urlcache";
+  return home.empty() ? std::string() : home + "/.cache";
 }
 
-bool EnsureFolder(const std::string& folder) {
-  if (folder.empty()) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return false;
-  }
-  for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
-    std::string part = folder.substr(0, end);
-    if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return FailErrno();
-    if (end == std::string::npos) break;
+// One folder, under a parent that must exist; one already there is fine.
+bool MakeOneFolder(const std::string& folder) {
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return false;
+    }
+    return FailErrno();
   }
   struct stat st;
   if (stat(folder.c_str(), &st) != 0) return FailErrno();
@@ -88,6 +84,61 @@ bool EnsureFolder(const std::string& folder) {
     return false;
   }
   return true;
+}
+
+// Takes a staged file's lock without waiting; false when someone holds it.
+bool TryLockWhole(int fd) {
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool SameFile(int fd, const std::string& path) {
+  struct stat byFd, byName;
+  return fstat(fd, &byFd) == 0 && lstat(path.c_str(), &byName) == 0 &&
+         byFd.st_dev == byName.st_dev && byFd.st_ino == byName.st_ino;
+}
+
+constexpr char kStagedPrefix[] = ".staging-";
+
+}  // namespace
+
+std::string CacheFolder() {
+  if (const char* folder = std::getenv("NUBO_URLCACHE_DIR")) return folder;
+  std::string home = CacheHome();
+  return home.empty() ? std::string() : home + "/nubo/urlcache";
+}
+
+bool EnsureFolder(const std::string& folder) {
+  if (folder.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  std::string home = CacheHome();
+  if (!home.empty() && folder == home + "/nubo/urlcache") {
+    return MakeOneFolder(home) && MakeOneFolder(home + "/nubo") && MakeOneFolder(folder);
+  }
+  return MakeOneFolder(folder);
+}
+
+void SweepStagedFiles(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> staged;
+  while (const dirent* entry = readdir(dir)) {
+    if (std::strncmp(entry->d_name, kStagedPrefix, sizeof kStagedPrefix - 1) == 0) {
+      staged.push_back(folder + "/" + entry->d_name);
+    }
+  }
+  closedir(dir);
+  for (const std::string& path : staged) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    // Holding the lock ourselves, and the name still naming that file: no adder has it.
+    if (TryLockWhole(fd) && SameFile(fd, path)) ::unlink(path.c_str());
+    ::close(fd);
+  }
 }
 
 std::string EntryFilePath(const std::string& folder, int64_t id) {
@@ -104,13 +155,21 @@ StagedFile::~StagedFile() {
 }
 
 bool StagedFile::Create(const std::string& folder) {
-  std::string name = folder + "/.staging-XXXXXX";
-  int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return FailErrno();
-  fd_ = fd;
-  path_ = name;
-  size_ = 0;
-  return true;
+  // A sweep may take a new name's lock before its creator does; the creator then starts again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = folder + "/" + kStagedPrefix + "XXXXXX";
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return FailErrno();
+    if (TryLockWhole(fd) && SameFile(fd, name)) {
+      fd_ = fd;
+      path_ = name;
+      size_ = 0;
+      return true;
+    }
+    ::close(fd);
+  }
+  SetLastError(ERROR_BUSY);
+  return false;
 }
 
 bool StagedFile::Write(const void* data, size_t size) {
@@ -143,15 +202,18 @@ bool StagedFile::CopyFrom(const std::string& hostPath) {
 
 bool StagedFile::Finish() {
   if (fsync(fd_) != 0) return FailErrno();
-  int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) return FailErrno();
   return true;
 }
 
 bool StagedFile::PlaceAs(const std::string& path) {
   if (::rename(path_.c_str(), path.c_str()) != 0) return FailErrno();
   path_ = path;
+  // Placed: the staging lock must not stay on the entry's file, where streams lock it.
+  if (fd_ >= 0 && ::close(fd_) != 0) {
+    fd_ = -1;
+    return FailErrno();
+  }
+  fd_ = -1;
   return true;
 }
 

@@ -18,15 +18,23 @@
 namespace nubo::win32::urlcache {
 
 // The folder that the setting names (NUBO_URLCACHE_DIR, else $XDG_CACHE_HOME or ~/.cache, then
-// nubo/urlcache), read afresh at every call.
+// nubo/urlcache), read afresh at every call; empty when the setting is set but empty (an error,
+// not a wish for the default) or no home is known.
 std::string CacheFolder();
 
-// Makes the folder and its missing parents, private to the user.
+// Makes the cache folder, private to the user: a set folder only itself, under a parent that
+// exists (ERROR_PATH_NOT_FOUND otherwise); the default one with nubo/ and, as the base-directory
+// rules allow, the cache home itself. Nothing above those is ever made.
 bool EnsureFolder(const std::string& folder);
+
+// Removes the temporaries of adds that ended part way (their process died): staged files that no
+// live process holds. A staged file is locked from its creation until it is placed or removed.
+void SweepStagedFiles(const std::string& folder);
 
 std::string EntryFilePath(const std::string& folder, int64_t id);
 
-// A new entry's bytes under a temporary name in the cache folder; removed again unless kept.
+// A new entry's bytes under a temporary name in the cache folder, locked while this object has it;
+// removed again unless kept.
 class StagedFile {
  public:
   StagedFile() = default;
@@ -37,10 +45,10 @@ class StagedFile {
   bool Create(const std::string& folder);
   bool Write(const void* data, size_t size);
   bool CopyFrom(const std::string& hostPath);
-  // Flushes the bytes to the disk and closes the file.
+  // Flushes the bytes to the disk.
   bool Finish();
   uint64_t size() const { return size_; }
-  // Renames it to its final name (replacing a stale file there).
+  // Renames it to its final name (replacing a stale file there) and lets go of it.
   bool PlaceAs(const std::string& path);
   // The file stays where it is from now on.
   void Keep() { path_.clear(); }

@@ -1,9 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 #include "platform/win32/paths.h"
@@ -496,6 +498,80 @@ TEST_F(UrlCacheStore, FailedAddsLeaveNoEntryAndNoFiles) {
   }
 }
 
+// A process that holds an OFD lock on a file until it is killed, as an add in progress holds its
+// staged file.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::filesystem::path& path) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+      struct flock lock = {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      char status = fd >= 0 && fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 'L' : 'E';
+      if (write(ready[1], &status, 1) != 1) _exit(3);
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char status = 0;
+    locked_ = pid_ > 0 && read(ready[0], &status, 1) == 1 && status == 'L';
+    close(ready[0]);
+  }
+  ~LockHolder() { Kill(); }
+  bool locked() const { return locked_; }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool locked_ = false;
+};
+
+// A killed "nubo-urlcache add" left its .staging-* file for ever (1.3 GB in one run).
+TEST_F(UrlCacheStore, TemporariesOfDeadAddsAreSweptByTheNextOpenAndAdd) {
+  ASSERT_TRUE(Add(kMovieUrl, "movie"));
+  struct Case {
+    const char* what;
+    std::function<void()> next;  // the call that sweeps
+  } cases[] = {
+      {"the next add", [] { EXPECT_TRUE(AddUrlCacheEntryFromBytes(u"http://a/next", "n", 1)); }},
+      {"the next stream open",
+       [] {
+         OpenedEntry entry;
+         EXPECT_TRUE(OpenEntry(kMovieUrl, &entry));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path dead = folder_ / ".staging-dead01", live = folder_ / ".staging-live01",
+                                killed = folder_ / ".staging-kill01";
+    for (const auto& path : {dead, live, killed}) WriteHostFile(path, std::string(4096, 's'));
+    LockHolder adding(live), dying(killed);
+    ASSERT_TRUE(adding.locked());
+    ASSERT_TRUE(dying.locked());
+    dying.Kill();
+
+    c.next();
+
+    EXPECT_FALSE(std::filesystem::exists(dead)) << "no process held it";
+    EXPECT_FALSE(std::filesystem::exists(killed)) << "its holder died";
+    EXPECT_TRUE(std::filesystem::exists(live)) << "an add in progress holds it";
+    adding.Kill();
+    std::filesystem::remove(live);
+  }
+  OpenedEntry entry;
+  ASSERT_TRUE(OpenEntry(kMovieUrl, &entry));
+  EXPECT_EQ(entry.ReadAll(), "movie");
+}
+
 TEST_F(UrlCacheStore, ListShowsEveryEntryInOrder) {
   ASSERT_TRUE(Add(u"http://a/1", "one"));
   ASSERT_TRUE(Add(u"http://a/2", "second"));
@@ -647,7 +723,7 @@ TEST_F(UrlCacheSetting, FolderFollowsTheSettingAtEveryCall) {
   } cases[] = {
       {"/srv/c", "/x", "/h", "/srv/c"},
       {std::nullopt, "/x", "/h", "/x/nubo/urlcache"},
-      {"", "/x", "/h", "/x/nubo/urlcache"},
+      {"", "/x", "/h", ""},  // set but empty: no folder, not the default one
       {std::nullopt, "relative", "/h", "/h/.cache/nubo/urlcache"},
       {std::nullopt, std::nullopt, "/h", "/h/.cache/nubo/urlcache"},
   };
@@ -657,6 +733,40 @@ TEST_F(UrlCacheSetting, FolderFollowsTheSettingAtEveryCall) {
     Set("HOME", c.home);
     EXPECT_EQ(UrlCacheDirectory(), c.expected);
   }
+}
+
+TEST_F(UrlCacheSetting, AnEmptySettingIsNoFolderAtAll) {
+  setenv("XDG_CACHE_HOME", (root_ / "xdg").c_str(), 1);
+  setenv("NUBO_URLCACHE_DIR", "", 1);
+  SetLastError(0xBAD);
+  EXPECT_FALSE(AddUrlCacheEntryFromBytes(kMovieUrl, "x", 1));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(ProbeError(kMovieUrl), ERROR_PATH_NOT_FOUND);
+  EXPECT_FALSE(std::filesystem::exists(root_ / "xdg"));
+}
+
+// A set folder was made with every missing parent, anywhere.
+TEST_F(UrlCacheSetting, OnlyTheCacheFolderItselfIsMade) {
+  struct Case {
+    std::filesystem::path folder;
+    DWORD error;  // ERROR_SUCCESS: made
+  } cases[] = {
+      {root_ / "missing" / "deeper" / "cache", ERROR_PATH_NOT_FOUND},
+      {root_ / "plain-file" / "cache", ERROR_PATH_NOT_FOUND},
+      {root_ / "made", ERROR_SUCCESS},
+  };
+  WriteHostFile(root_ / "plain-file", "x");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder.string());
+    setenv("NUBO_URLCACHE_DIR", c.folder.c_str(), 1);
+    SetLastError(0xBAD);
+    EXPECT_EQ(AddUrlCacheEntryFromBytes(kMovieUrl, "x", 1) == TRUE, c.error == ERROR_SUCCESS);
+    if (c.error != ERROR_SUCCESS) {
+      EXPECT_EQ(GetLastError(), c.error);
+    }
+    EXPECT_EQ(std::filesystem::is_directory(c.folder), c.error == ERROR_SUCCESS);
+  }
+  EXPECT_FALSE(std::filesystem::exists(root_ / "missing"));
 }
 
 TEST_F(UrlCacheSetting, EachFolderIsACacheOfItsOwn) {

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "tests/platform/url_cache_fixture.h"
 
 extern char** environ;
@@ -161,6 +163,66 @@ TEST_F(UrlCacheTool, PathPrintsTheFolderAndListOfNothingIsEmpty) {
   EXPECT_EQ(listed.exitCode, 0);
   EXPECT_EQ(listed.out, "");
   EXPECT_FALSE(std::filesystem::exists(folder_));
+}
+
+// An empty setting quietly meant the user's own cache folder.
+TEST_F(UrlCacheTool, AnEmptyFolderSettingIsAnError) {
+  const char* oldHome = getenv("XDG_CACHE_HOME");
+  const std::optional<std::string> savedHome =
+      oldHome ? std::optional<std::string>(oldHome) : std::nullopt;
+  setenv("XDG_CACHE_HOME", (root_ / "home-cache").c_str(), 1);
+  setenv("NUBO_URLCACHE_DIR", "", 1);
+  const std::vector<std::string> commands[] = {
+      {"list"}, {"path"}, {"add", "http://a/x", Source("x", "x")}, {"remove", "http://a/x"}};
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    ToolResult result = Run(args);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err,
+              "nubo-urlcache: NUBO_URLCACHE_DIR is set but empty; set it to a folder or unset it\n");
+    EXPECT_EQ(result.out, "");
+  }
+  if (savedHome) {
+    setenv("XDG_CACHE_HOME", savedHome->c_str(), 1);
+  } else {
+    unsetenv("XDG_CACHE_HOME");
+  }
+  EXPECT_FALSE(std::filesystem::exists(root_ / "home-cache"));
+}
+
+// The folder was made with all its parents, wherever the setting pointed.
+TEST_F(UrlCacheTool, AddMakesOnlyTheCacheFolderItself) {
+  setenv("NUBO_URLCACHE_DIR", (root_ / "missing" / "cache").c_str(), 1);
+  ToolResult refused = Run({"add", "http://a/x", Source("x", "x")});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err, "nubo-urlcache: cannot add http://a/x from " + (scratch_ / "x").string() +
+                             ": the cache folder cannot be made or found\n");
+  EXPECT_FALSE(std::filesystem::exists(root_ / "missing"));
+  setenv("NUBO_URLCACHE_DIR", folder_.c_str(), 1);
+  EXPECT_EQ(Run({"add", "http://a/x", Source("x", "x")}).exitCode, 0);
+  EXPECT_TRUE(std::filesystem::is_directory(folder_));
+}
+
+// A URL holding a tab or newline was shown as its percent-encoded text would be.
+TEST_F(UrlCacheTool, ListShowsEveryUrlUnambiguously) {
+  struct Case {
+    std::u16string url;
+    std::string shown;
+  } cases[] = {
+      {u"http://a/tab\there", "http://a/tab%09here"},
+      {u"http://a/tab%09here", "http://a/tab%2509here"},
+      {u"http://a/line\nbreak\r", "http://a/line%0Abreak%0D"},
+      {u"http://a/100%", "http://a/100%25"},
+      {u"http://a/caf\u00e9", "http://a/caf\xc3\xa9"},
+  };
+  std::string expected;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Add(c.url, "b"));
+    expected += "1\t-\t" + c.shown + "\n";
+  }
+  ToolResult listed = Run({"list"});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_EQ(listed.out, expected);
 }
 
 TEST_F(UrlCacheTool, ProgramReadsWhatTheToolAdded) {

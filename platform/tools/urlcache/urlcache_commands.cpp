@@ -1,5 +1,6 @@
 #include "platform/tools/urlcache/urlcache_commands.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -12,10 +13,12 @@ namespace {
 constexpr char kUsage[] =
     "usage: nubo-urlcache <command> [arguments]\n"
     "  add <url> <file>  store the file's bytes as the entry of <url> (replacing an older one)\n"
-    "  list              one line per entry: size, state (in-use or -), URL\n"
+    "  list              one line per entry: size, state (in-use or -), URL, tab-separated;\n"
+    "                    in the URL, control characters and % itself are written %XX\n"
     "  remove <url>      delete the entry of <url>\n"
     "  path              print the cache folder\n"
-    "The folder is $NUBO_URLCACHE_DIR, else $XDG_CACHE_HOME/nubo/urlcache or\n"
+    "The folder is $NUBO_URLCACHE_DIR (an empty one is an error; an add makes the folder\n"
+    "itself, in a folder that exists), else $XDG_CACHE_HOME/nubo/urlcache or\n"
     "~/.cache/nubo/urlcache. Exit status: 0 done, 1 failed, 2 wrong command line.\n";
 
 struct ErrorText {
@@ -45,14 +48,15 @@ int Usage(std::ostream& err, const std::string& problem) {
   return kExitUsage;
 }
 
-// Control characters in a shown URL become %XX, so one entry is always one line. A lone
-// surrogate shows as U+FFFD.
+// Control characters in a shown URL become %XX, so one entry is always one line, and so does
+// "%" itself, so a shown %09 always was the three characters and never a tab. A lone surrogate
+// shows as U+FFFD.
 std::string Printable(const std::u16string& url) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string text;
   for (char c : nubo::win32::Utf8FromUtf16(url)) {
     auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
+    if (byte < 0x20 || byte == 0x7F || byte == '%') {
       text += '%';
       text += kHex[byte >> 4];
       text += kHex[byte & 0xF];
@@ -141,6 +145,10 @@ int RunUrlCacheTool(const std::vector<std::string>& args, std::ostream& out, std
   if (operands != shape->operands) {
     return Usage(err, "'" + command + "' takes " + std::to_string(shape->operands) +
                           " argument(s), got " + std::to_string(operands));
+  }
+  if (const char* setting = std::getenv("NUBO_URLCACHE_DIR"); setting && !*setting) {
+    err << "nubo-urlcache: NUBO_URLCACHE_DIR is set but empty; set it to a folder or unset it\n";
+    return kExitFailed;
   }
   if (command == "list") return List(out, err);
   if (command == "path") return Path(out, err);
