@@ -6,14 +6,14 @@
 // previous query. GetKeyState, TranslateMessage and TranslateAcceleratorW read the state as of
 // the input message the thread took last, so a key's character follows the Shift state of its
 // own press.
-// TranslateMessage posts WM_CHAR / WM_SYSCHAR for the keys of a small US table (letters,
-// digits, Backspace, Tab, Enter, Escape, Space, "/" and "?").
+// TranslateMessage posts WM_CHAR / WM_SYSCHAR for the keys of the US layout (keyboard_layout.h).
 // TranslateAcceleratorW: a character entry (no FVIRTKEY) matches WM_CHAR of its character, or
 // WM_SYSCHAR when it has FALT (Alt + key arrives as WM_SYSCHAR); a virtual-key entry matches
 // WM_KEYDOWN / WM_SYSKEYDOWN of its key with the same Shift, Ctrl and Alt state. The first match
 // sends WM_COMMAND (high word 1) to the window given.
 #include <algorithm>
 
+#include "platform/win32/keyboard_layout.h"
 #include "platform/win32/user_state.h"
 
 namespace nubo::win32::user {
@@ -27,25 +27,6 @@ uintptr_t g_nextTable = 0x40010;
 
 constexpr LPARAM kAltBit = LPARAM{1} << 29;
 
-WCHAR CharacterFor(WPARAM key, bool shift, bool control) {
-  if (key >= 'A' && key <= 'Z') {
-    if (control) return static_cast<WCHAR>(key - 'A' + 1);
-    return static_cast<WCHAR>(shift ? key : key - 'A' + 'a');
-  }
-  if (key >= '0' && key <= '9') {
-    static const char16_t kShifted[] = u")!@#$%^&*(";
-    return shift ? kShifted[key - '0'] : static_cast<WCHAR>(key);
-  }
-  switch (key) {
-    case VK_BACK: return 0x08;
-    case VK_TAB: return 0x09;
-    case VK_RETURN: return 0x0D;
-    case VK_ESCAPE: return 0x1B;
-    case VK_SPACE: return u' ';
-    case VK_OEM_2: return shift ? u'?' : u'/';
-    default: return 0;
-  }
-}
 
 bool Matches(const ACCEL& entry, const MSG& msg, const std::array<uint8_t, 256>& keys) {
   if (entry.fVirt & FVIRTKEY) {
@@ -128,7 +109,7 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
     {
       Guard lock(StateLock());
       const std::array<uint8_t, 256>& keys = CurrentQueue()->keys;
-      character = CharacterFor(msg->wParam, (keys[VK_SHIFT] & 0x80) != 0, (keys[VK_CONTROL] & 0x80) != 0);
+      character = CharacterOfKey(msg->wParam, (keys[VK_SHIFT] & 0x80) != 0, (keys[VK_CONTROL] & 0x80) != 0);
     }
     if (character != 0) {
       PostMessageW(msg->hwnd, m == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, character, msg->lParam);

@@ -9,13 +9,15 @@
 //   4. WM_QUIT from PostQuitMessage, once every posted and input message has been taken;
 //   5. WM_PAINT for a visible window of the thread that is invalid (once per invalidation);
 //   6. WM_TIMER for a due timer (timers.cpp).
-// GetMessageW blocks until one of them is there; posting from any thread wakes it.
+// GetMessageW blocks until one of them is there; posting from any thread wakes it. While it has
+// nothing to hand out, the thread's input script (input_script.h) runs its next line.
 // Sending to a window of the calling thread calls its procedure at once; sending to another
 // thread's window waits until that thread has run it, running messages sent to the caller
 // meanwhile so that two threads sending to each other cannot deadlock.
 #include <algorithm>
 
 #include "platform/win32/fault.h"
+#include "platform/win32/input_script.h"
 #include "platform/win32/user_state.h"
 
 namespace nubo::win32::user {
@@ -94,9 +96,11 @@ bool FilterWindowIsValid(HWND window) {
   return LookupWindow(window) != nullptr;
 }
 
-void WaitForWork(Guard& lock, ThreadQueue& queue, const MessageFilter& filter) {
+void WaitForWork(Guard& lock, ThreadQueue& queue, const MessageFilter& filter,
+                 std::optional<Clock::time_point> also = std::nullopt) {
   if (!queue.sent.empty()) return;
   std::optional<Clock::time_point> due = NextTimerDue(queue, filter);
+  if (also && (!due || *also < *due)) due = also;
   if (due) {
     queue.wake.wait_until(lock, *due);
   } else {
@@ -125,7 +129,10 @@ BOOL WINAPI GetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) 
       if (activate) ActivateByPress(lock, activate);
       return msg->message == WM_QUIT ? FALSE : TRUE;
     }
-    WaitForWork(lock, *queue, filter);
+    // Nothing to hand out: an input script's next line comes now, or wakes the loop when due.
+    std::optional<Clock::time_point> scriptDue;
+    if (RunInputScriptLine(lock, *queue, &scriptDue)) continue;
+    WaitForWork(lock, *queue, filter, scriptDue);
   }
 }
 
