@@ -10,7 +10,8 @@ bool IsCacheEntryPresent(const std::u16string& url);
 
 // Makes sure of the directory that path names (one level, see EnsureParentDirectory), then
 // replaces the main module (appDir + "flashModules\Kestrel.swf") with the whole entry. True only
-// when the module was replaced; on any failure the old module stays as it was.
+// when the module was replaced; on any failure, and for an empty entry, the old module stays as
+// it was.
 bool CopyCacheEntryToMainModule(const std::u16string& url, const std::u16string& path);
 
 // Creates the directory before the path's last backslash (the whole path when it has none); true

@@ -34,7 +34,9 @@ bool CopyCacheEntryToMainModule(const std::u16string& url, const std::u16string&
   // Only the low 32 bits of the size are read; a larger entry would arrive cut.
   if (entry.info()->dwSizeHigh != 0) return false;
   DWORD size = entry.info()->dwSizeLow;
-  std::unique_ptr<BYTE[]> bytes(new (std::nothrow) BYTE[size > 0 ? size : 1]());
+  // An empty download is never a movie: the module stays.
+  if (size == 0) return false;
+  std::unique_ptr<BYTE[]> bytes(new (std::nothrow) BYTE[size]());
   if (!bytes) return false;
 
   DWORD read = size;

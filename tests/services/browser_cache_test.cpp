@@ -130,11 +130,14 @@ TEST_F(BrowserCache, CopyReplacesTheMainModuleAfterMakingSureOfTheDirectory) {
 
 TEST_F(BrowserCache, CopyWithoutAnEntryOrWithAWrongCallChangesNothing) {
   ASSERT_TRUE(Cache(kUrl, kNewModule));
+  ASSERT_TRUE(Cache(u"http://cdn.example/empty", ""));
   const struct {
     const char* what;
     Strings arguments;
   } cases[] = {
       {"a URL the cache does not hold", {u"http://cdn.example/other.swf", u"C:\\data\\x.swf"}},
+      // Regression: an empty entry replaced the module by an empty file and answered "true".
+      {"an empty entry", {u"http://cdn.example/empty", u"C:\\data\\x.swf"}},
       {"one argument", {kUrl}},
       {"three arguments", {kUrl, u"C:\\data\\x.swf", u"extra"}},
       {"no argument", {}},
@@ -145,6 +148,31 @@ TEST_F(BrowserCache, CopyWithoutAnEntryOrWithAWrongCallChangesNothing) {
     EXPECT_TRUE(OldModuleWhole());
     EXPECT_FALSE(fs::exists(OnC("data"))) << "no directory is made for a call that copies nothing";
   }
+}
+
+// Regression: a copy killed part way left its temporary file, hundreds of MB, for ever.
+TEST_F(BrowserCache, TemporariesNoOneHoldsAreSweptAtTheNextCopy) {
+  ASSERT_TRUE(Cache(kUrl, kNewModule));
+  const fs::path folder = Module().parent_path();
+  WriteHost(folder / "nbn1A2B.tmp", std::string(100000, 'k'));  // left by a copy that was killed
+  WriteHost(folder / "NBNC0DE.TMP", "also left");                // names match without regard to case
+  WriteHost(folder / "nbn00FF.tmp", "being written");            // a copy at work holds it
+  WriteHost(folder / "notes.tmp", "someone else's");
+  WriteHost(folder / "nbn.txt", "not a temporary");
+  fs::create_directories(folder / "nbnD1.tmp");
+  const std::u16string held = nubo::win32::WindowsPathFromHost((folder / "nbn00FF.tmp").string());
+  HANDLE writer = CreateFileW(held.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+
+  EXPECT_EQ(Route(u"CopyFileFromBrowserBuffer", {kUrl, u"C:\\data\\x.swf"}), u"true");
+  EXPECT_EQ(ReadHost(Module()), kNewModule);
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"Kestrel.swf", "nbn.txt", "nbn00FF.tmp", "nbnD1.tmp", "notes.tmp"}));
+  EXPECT_EQ(ReadHost(folder / "nbn00FF.tmp"), "being written");
+
+  // Once its writer lets go, the next copy sweeps it too.
+  CloseHandle(writer);
+  EXPECT_EQ(Route(u"CopyFileFromBrowserBuffer", {kUrl, u"C:\\data\\x.swf"}), u"true");
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"Kestrel.swf", "nbn.txt", "nbnD1.tmp", "notes.tmp"}));
 }
 
 TEST_F(BrowserCache, CopyMakesAMissingModule) {
