@@ -11,6 +11,7 @@
 #include "app/process_state.h"
 #include "app/resource_ids.h"
 #include "environment/adapter_table.h"
+#include "filestream/file_stream_service.h"
 #include "platform/win32/com.h"
 #include "platform/win32/ddraw.h"
 #include "platform/win32/files.h"
@@ -53,6 +54,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand) {
   WCHAR modulePath[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, modulePath, MAX_PATH);
   SetProcessPaths(modulePath);
+  finishAcceptedFileWork = &FileStreamService::FinishAllAcceptedWork;
 
   windowTitle = LoadStringResource(instance, IDS_APP_TITLE);
   windowClassName = LoadStringResource(instance, IDC_NUBOCONTAINER);

@@ -6,12 +6,17 @@
 // reach the movie in dispatch order. The lock is held for one queue operation or one flag access
 // at a time, never while an action runs, a notice is posted or the event is signalled.
 //
+// Every live service is listed, so a process that ends at once (Restart) can wait until each
+// worker has run what its service accepted.
+//
 // Lifetime of an action: dispatch → pending → execute (worker) → notice → completeAction (owner)
 // → destroyed. The service remembers every action whose reply has not run; when it is destroyed
 // first, those still on their way lose their service, and completeAction only releases them.
 #include "filestream/file_stream_service.h"
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "filestream/file_action.h"
@@ -36,6 +41,9 @@ class Locked {
   CRITICAL_SECTION& section;
 };
 
+std::mutex liveServicesLock;
+std::vector<FileStreamService*> liveServices;  // guarded by liveServicesLock
+
 HANDLE StreamHandle(const std::map<std::u16string, HANDLE>& streams, const std::u16string& key) {
   auto it = streams.find(key);
   return it == streams.end() ? nullptr : it->second;
@@ -54,9 +62,15 @@ FileStreamService::FileStreamService(BridgeContext& owner) : owner(owner), owner
     uintptr_t thread = _beginthreadex(nullptr, 0, &FileStreamService::WorkerMain, this, 0, nullptr);
     worker.reset(reinterpret_cast<HANDLE>(thread));
   }
+  std::lock_guard<std::mutex> listed(liveServicesLock);
+  liveServices.push_back(this);
 }
 
 FileStreamService::~FileStreamService() {
+  {
+    std::lock_guard<std::mutex> listed(liveServicesLock);
+    liveServices.erase(std::remove(liveServices.begin(), liveServices.end(), this), liveServices.end());
+  }
   {
     Locked hold(lock);
     stopRequested = true;
@@ -130,6 +144,28 @@ void FileStreamService::completeAction(CFileAction* action) {
   delete action;
 }
 
+bool FileStreamService::FinishAllAcceptedWork(DWORD milliseconds) {
+  const DWORD start = GetTickCount();
+  std::lock_guard<std::mutex> listed(liveServicesLock);
+  for (FileStreamService* service : liveServices) {
+    Locked hold(service->lock);
+    service->ending = true;
+  }
+  for (FileStreamService* service : liveServices) {
+    while (!service->AllAcceptedWorkDone()) {
+      if (GetTickCount() - start >= milliseconds) return false;
+      Sleep(1);
+    }
+  }
+  return true;
+}
+
+bool FileStreamService::AllAcceptedWorkDone() {
+  if (!worker) return true;  // nothing will ever run them
+  Locked hold(lock);
+  return pending.empty() && !running;
+}
+
 unsigned __stdcall FileStreamService::WorkerMain(void* service) {
   static_cast<FileStreamService*>(service)->RunWorker();
   return 0;
@@ -140,6 +176,7 @@ CFileAction* FileStreamService::TakeFront() {
   if (pending.empty()) return nullptr;
   CFileAction* action = pending.front();
   pending.pop_front();
+  running = true;
   return action;
 }
 
@@ -151,7 +188,7 @@ bool FileStreamService::PostNotice(CFileAction* action) {
     if (GetLastError() != ERROR_NOT_ENOUGH_QUOTA) return false;
     {
       Locked hold(lock);
-      if (stopRequested) return false;
+      if (stopRequested || ending) return false;
     }
     Sleep(1);
   }
@@ -167,6 +204,10 @@ void FileStreamService::RunWorker() {
         action->execute();
       } catch (...) {
         // Out of memory for the decoded bytes: the action replies with what it has, a failure.
+      }
+      {
+        Locked hold(lock);
+        running = false;
       }
       if (!PostNotice(action)) {
         // Without its reply an open's handle never reaches the stream table, so nothing could

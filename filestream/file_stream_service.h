@@ -50,6 +50,11 @@ class FileStreamService : public IContextService {
   // is gone, and destroys the action.
   static void completeAction(CFileAction* action);
 
+  // For a process about to end at once: waits until the worker of every live service has run each
+  // action accepted so far; false when the time ran out first. From then on a notice that cannot
+  // be posted at once is dropped, since no reply will run.
+  static bool FinishAllAcceptedWork(DWORD milliseconds);
+
   BridgeContext& owner;
   std::map<std::u16string, HANDLE> streams;  // owner thread only
 
@@ -58,6 +63,7 @@ class FileStreamService : public IContextService {
   void RunWorker();
   bool PostNotice(CFileAction* action);
   CFileAction* TakeFront();
+  bool AllAcceptedWorkDone();
 
   nubo::win32::unique_handle worker;     // none when the thread did not start
   nubo::win32::unique_handle wakeEvent;  // manual reset, made signalled
@@ -65,6 +71,8 @@ class FileStreamService : public IContextService {
   std::deque<CFileAction*> pending;  // guarded by lock
   CRITICAL_SECTION lock;
   bool stopRequested = false;  // guarded by lock
+  bool ending = false;         // the process ends at once; guarded by lock
+  bool running = false;        // the worker runs an action it took; guarded by lock
   // Actions dispatched whose reply has not run yet (owner thread only), so the destructor can
   // mark the notices still on their way.
   std::unordered_set<CFileAction*> outstanding;

@@ -5,3 +5,4 @@ std::u16string appDir;
 std::u16string updateDir;
 bool updatePending = false;
 bool restartAfterUpdate = false;
+bool (*finishAcceptedFileWork)(DWORD milliseconds) = nullptr;

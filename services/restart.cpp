@@ -4,7 +4,12 @@
 #include "platform/win32/text.h"
 #include "services/process_state.h"
 
+// What the movie was told was accepted is written before the process ends; a worker that never
+// finishes cannot keep it from ending.
+constexpr DWORD kFileWorkWaitMs = 10000;
+
 void RestartSelf() {
+  if (finishAcceptedFileWork) finishAcceptedFileWork(kFileWorkWaitMs);
   STARTUPINFOW startup = {};
   startup.cb = 68;  // the record's size on the platform the shell was written for
   PROCESS_INFORMATION process = {};

@@ -29,6 +29,27 @@ TEST(ProgramRestart, StartsANewInstanceThatPlaysTheMovieAgain) {
                                       "destroyed 0,0 1920x1080"}));
 }
 
+// Regression: a write answered "true" and followed by "Restart" in the same turn left the file
+// empty, as the process ended before the worker had written it.
+TEST(ProgramRestart, WaitsForTheFileWorkTheMovieWasAnsweredFor) {
+  AppFolder app;
+  app.UseMovie("restart_after_write");
+
+  const RunResult run = app.Run();
+
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_TRUE(run.ExitedWith(0)) << run.err;
+  ASSERT_EQ(run.leftBehind.size(), 1u);
+  EXPECT_TRUE(run.leftBehind[0].exited);
+  EXPECT_EQ(run.OutLines(), (std::vector<std::string>{"first start: writing 33554432 bytes, then restarting",
+                                                      "second start: closing"}));
+  const std::string bytes = app.ReadFile("big.bin");
+  ASSERT_EQ(bytes.size(), size_t{32} << 20);
+  for (size_t i = 0; i < bytes.size(); i += 4099) {
+    ASSERT_EQ(static_cast<unsigned char>(bytes[i]), i % 256) << "at " << i;
+  }
+}
+
 TEST(ProgramRestart, AnExecutableThatCannotStartLeavesTheDebugTextAndExitCodeZero) {
   AppFolder app;
   app.UseMovie("restart_when_told");

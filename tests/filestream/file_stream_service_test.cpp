@@ -5,6 +5,9 @@
 #include "filestream/file_stream_service.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <thread>
@@ -350,6 +353,56 @@ TEST_F(FileStreams, OwnerThreadWithoutAMessageQueueYetGetsItsNotices) {
   owner.join();
   EXPECT_EQ(seen.actionsDone, 1);
   EXPECT_EQ(seen.workersEnded, 1);
+}
+
+// Restart ends the process at once: every service's accepted work must be done first, without
+// the owner thread pumping a single notice.
+TEST_F(FileStreams, FinishAllAcceptedWorkWaitsForTheWorkOfEveryService) {
+  BridgeContext& first = NewContext();
+  BridgeContext& second = NewContext();
+  OpenAndWait(first, u"a", "a.bin", u"write");
+  OpenAndWait(second, u"b", "b.bin", u"write");
+  const size_t size = size_t{8} << 20;
+  std::u16string hex;
+  hex.reserve(2 * size);
+  for (size_t i = 0; i < size; ++i) hex += i % 2 ? u"5a" : u"a5";
+  Dispatch(first, u"FileStreamWriteBytes", {u"a", std::move(hex)});
+  Dispatch(first, u"FileStreamClose", {u"a"});
+  Dispatch(second, u"FileStreamWriteBytes", {u"b", u"4142"});
+
+  EXPECT_TRUE(FileStreamService::FinishAllAcceptedWork(10000));
+  const std::string a = folder.Read("a.bin");
+  ASSERT_EQ(a.size(), size);
+  EXPECT_EQ(a.substr(size - 2), "\xa5\x5a");
+  EXPECT_EQ(folder.Read("b.bin"), "AB");
+}
+
+TEST_F(FileStreams, FinishAllAcceptedWorkGivesUpOnAWorkerThatCannotFinish) {
+  BridgeContext& movie = NewContext();
+  // A pipe that no one reads: a write larger than its buffer keeps the worker waiting.
+  ASSERT_EQ(mkfifo(folder.HostPath("pipe").c_str(), 0600), 0);
+  const int reader = open(folder.HostPath("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  OpenAndWait(movie, u"p", "pipe", u"append");
+  const size_t size = size_t{1} << 20;
+  Dispatch(movie, u"FileStreamWriteBytes", {u"p", std::u16string(2 * size, u'7')});
+  const DWORD start = GetTickCount();
+  EXPECT_FALSE(FileStreamService::FinishAllAcceptedWork(200));
+  const DWORD waited = GetTickCount() - start;
+  EXPECT_GE(waited, 200u);
+  EXPECT_LT(waited, 5000u);
+  // Once the pipe is read, the write ends and the service can go.
+  size_t read = 0;
+  char buffer[65536];
+  const DWORD deadline = GetTickCount() + 30000;
+  while (read < size && GetTickCount() < deadline) {
+    const ssize_t got = ::read(reader, buffer, sizeof buffer);
+    if (got > 0) read += static_cast<size_t>(got);
+    else Sleep(1);
+  }
+  EXPECT_EQ(read, size);
+  EXPECT_TRUE(FileStreamService::FinishAllAcceptedWork(10000));
+  close(reader);
 }
 
 }  // namespace

@@ -48,6 +48,24 @@ TEST_F(Restart, TheRouterRestartsOnTheCall) {
   EXPECT_TRUE(Started().has_value());
 }
 
+// Where the stand-in for the file stream services notes how long it was given.
+std::string waitNote;
+
+bool NoteTheWaitAndTimeOut(DWORD milliseconds) {
+  WriteHost(waitNote, std::to_string(milliseconds));
+  return false;
+}
+
+TEST_F(Restart, WaitsForTheAcceptedFileWorkAtMostTenSecondsAndThenRestartsAnyway) {
+  exePath = Windows(root / "program");
+  waitNote = (root / "waited").string();
+  finishAcceptedFileWork = &NoteTheWaitAndTimeOut;
+  EXPECT_EXIT(RestartSelf(), ::testing::ExitedWithCode(0), "");
+  finishAcceptedFileWork = nullptr;
+  EXPECT_EQ(ReadHost(root / "waited"), "10000");
+  EXPECT_TRUE(Started().has_value()) << "a wait that timed out still restarts";
+}
+
 struct Unstartable {
   const char* what;
   std::string path;  // under the test's root
