@@ -24,7 +24,7 @@
 #include "services/update_script_text.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_text.h"
-#include "tests/services/script_file_system.h"
+#include "tests/support/script_file_system.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool restart = !paths.exePath.empty();
 
   const std::string app = HostText(paths.appDir), update = HostText(paths.updateDir);
-  services_test::ScriptFileSystem host;
+  nubo::test::ScriptFileSystem host;
   host.Folder(app.substr(0, app.size() - 1));
   host.Folder(update.substr(0, update.size() - 1));
   const std::string script = HostText(paths.scriptPath);

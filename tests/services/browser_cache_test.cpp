@@ -154,25 +154,25 @@ TEST_F(BrowserCache, CopyWithoutAnEntryOrWithAWrongCallChangesNothing) {
 TEST_F(BrowserCache, TemporariesNoOneHoldsAreSweptAtTheNextCopy) {
   ASSERT_TRUE(Cache(kUrl, kNewModule));
   const fs::path folder = Module().parent_path();
-  WriteHost(folder / "nbn1A2B.tmp", std::string(100000, 'k'));  // left by a copy that was killed
-  WriteHost(folder / "NBNC0DE.TMP", "also left");                // names match without regard to case
-  WriteHost(folder / "nbn00FF.tmp", "being written");            // a copy at work holds it
-  WriteHost(folder / "notes.tmp", "someone else's");
-  WriteHost(folder / "nbn.txt", "not a temporary");
+  WriteHostFile(folder / "nbn1A2B.tmp", std::string(100000, 'k'));  // left by a copy that was killed
+  WriteHostFile(folder / "NBNC0DE.TMP", "also left");                // names match without regard to case
+  WriteHostFile(folder / "nbn00FF.tmp", "being written");            // a copy at work holds it
+  WriteHostFile(folder / "notes.tmp", "someone else's");
+  WriteHostFile(folder / "nbn.txt", "not a temporary");
   fs::create_directories(folder / "nbnD1.tmp");
   const std::u16string held = nubo::win32::WindowsPathFromHost((folder / "nbn00FF.tmp").string());
   HANDLE writer = CreateFileW(held.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
 
   EXPECT_EQ(Route(u"CopyFileFromBrowserBuffer", {kUrl, u"C:\\data\\x.swf"}), u"true");
-  EXPECT_EQ(ReadHost(Module()), kNewModule);
-  EXPECT_EQ(Names(folder), (std::vector<std::string>{"Kestrel.swf", "nbn.txt", "nbn00FF.tmp", "nbnD1.tmp", "notes.tmp"}));
-  EXPECT_EQ(ReadHost(folder / "nbn00FF.tmp"), "being written");
+  EXPECT_EQ(ReadHostFile(Module()), kNewModule);
+  EXPECT_EQ(HostNames(folder), (std::vector<std::string>{"Kestrel.swf", "nbn.txt", "nbn00FF.tmp", "nbnD1.tmp", "notes.tmp"}));
+  EXPECT_EQ(ReadHostFile(folder / "nbn00FF.tmp"), "being written");
 
   // Once its writer lets go, the next copy sweeps it too.
   CloseHandle(writer);
   EXPECT_EQ(Route(u"CopyFileFromBrowserBuffer", {kUrl, u"C:\\data\\x.swf"}), u"true");
-  EXPECT_EQ(Names(folder), (std::vector<std::string>{"Kestrel.swf", "nbn.txt", "nbnD1.tmp", "notes.tmp"}));
+  EXPECT_EQ(HostNames(folder), (std::vector<std::string>{"Kestrel.swf", "nbn.txt", "nbnD1.tmp", "notes.tmp"}));
 }
 
 TEST_F(BrowserCache, CopyMakesAMissingModule) {

@@ -52,7 +52,7 @@ TEST_F(Restart, TheRouterRestartsOnTheCall) {
 std::string waitNote;
 
 bool NoteTheWaitAndTimeOut(DWORD milliseconds) {
-  WriteHost(waitNote, std::to_string(milliseconds));
+  WriteHostFile(waitNote, std::to_string(milliseconds));
   return false;
 }
 
@@ -62,7 +62,7 @@ TEST_F(Restart, WaitsForTheAcceptedFileWorkAtMostTenSecondsAndThenRestartsAnyway
   finishAcceptedFileWork = &NoteTheWaitAndTimeOut;
   EXPECT_EXIT(RestartSelf(), ::testing::ExitedWithCode(0), "");
   finishAcceptedFileWork = nullptr;
-  EXPECT_EQ(ReadHost(root / "waited"), "10000");
+  EXPECT_EQ(ReadHostFile(root / "waited"), "10000");
   EXPECT_TRUE(Started().has_value()) << "a wait that timed out still restarts";
 }
 

@@ -12,12 +12,13 @@
 #include "platform/scripthost/vbscript.h"
 #include "platform/win32/kernel.h"
 #include "services/update_script_text.h"
-#include "tests/services/script_file_system.h"
 #include "tests/services/services_fixture.h"
+#include "tests/support/script_file_system.h"
 
 namespace {
 
 using namespace services_test;
+using nubo::test::ScriptFileSystem;
 
 constexpr DWORD kFile = FILE_ATTRIBUTE_ARCHIVE;
 constexpr DWORD kFolder = FILE_ATTRIBUTE_DIRECTORY;

@@ -13,7 +13,7 @@
 
 #include "platform/scripthost/vbscript.h"
 
-namespace services_test {
+namespace nubo::test {
 
 class ScriptFileSystem : public nubo::scripthost::ScriptHost {
  public:
@@ -93,4 +93,4 @@ class ScriptFileSystem : public nubo::scripthost::ScriptHost {
   }
 };
 
-}  // namespace services_test
+}  // namespace nubo::test
