@@ -198,7 +198,7 @@ fs::path BinDir() { return SettingOr("NUBO_BIN_DIR", NUBO_E2E_BIN_DIR); }
 
 fs::path SourceDir() { return SettingOr("NUBO_SOURCE_DIR", NUBO_E2E_SOURCE_DIR); }
 
-AppFolder::AppFolder() {
+AppFolder::AppFolder(std::string_view prefix) : folder_(prefix), root_(folder_.root()) {
   // Orphans of the program (a restarted instance, the script host) become this process's children.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   temp_ = root_ / "temp";

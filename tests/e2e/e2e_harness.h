@@ -80,7 +80,8 @@ fs::path SourceDir();
 
 class AppFolder {
  public:
-  AppFolder();
+  // The folder's name starts with the prefix (a test may pick an awkward one).
+  explicit AppFolder(std::string_view prefix = "nubo-e2e");
   ~AppFolder();
   AppFolder(const AppFolder&) = delete;
   AppFolder& operator=(const AppFolder&) = delete;
@@ -107,8 +108,8 @@ class AppFolder {
   const fs::path& temp() const { return temp_; }
 
  private:
-  nubo::test::TempFolder folder_{"nubo-e2e"};
-  const fs::path root_ = folder_.root();
+  nubo::test::TempFolder folder_;
+  const fs::path root_;
   fs::path temp_;
   fs::path cache_;
   fs::path drives_;

@@ -6,7 +6,7 @@
 #include "platform/win32/fault.h"
 #include "platform/win32/files.h"
 #include "platform/win32/utf.h"
-#include "tests/platform/small_disk.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

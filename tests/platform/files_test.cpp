@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/platform/kernel_fixture.h"
-#include "tests/platform/small_disk.h"
+#include "tests/support/small_disk.h"
 
 namespace nubo::win32::kernel_test {
 namespace {
