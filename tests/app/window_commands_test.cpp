@@ -72,6 +72,14 @@ std::vector<Sequence> Sequences() {
       {"Resize with no arguments does nothing", {{u"Resize"}}, {kStart}},
       {"Resize with a width without digits gives width 0", {{u"Resize", {u"wide", u"300"}}},
        {At(100, 50, 0, 300), true, false, false, {Size(0, 300)}}},
+      // The layer added the untrusted width to the position in int (a signed overflow); it clamps
+      // the window now, while the container still gets the numbers as the movie sent them.
+      {"Resize 2147483647 x 2147483647 leaves the window at the layer's largest size",
+       {{u"Resize", {u"2147483647", u"2147483647"}}},
+       {At(100, 50, 32767, 32767), true, false, false, {Size(2147483647, 2147483647)}}},
+      {"Center after the largest Resize rounds toward zero",
+       {{u"Resize", {u"2147483647", u"2147483647"}}, {u"Center"}},
+       {At(-15423, -15843, 32767, 32767), true, false, false, {Size(2147483647, 2147483647)}}},
       {"Resize is ignored while full screen", {{u"FullScreen"}, {u"Resize", {u"800", u"600"}}, {u"Restore"}},
        {kStart, true, false, false, {Size(1920, 1080), Size(640, 480)}}},
       {"Center on the screen", {{u"Center"}}, {At(459, 239, 1001, 601)}, At(0, 0, 1001, 601)},
