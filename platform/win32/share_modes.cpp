@@ -1,4 +1,4 @@
-// Share modes, as the platform enforces them, for every opener inside this process.
+// Share modes, as the platform enforces them, for every opener, in this process or another.
 //
 // Each open of a file (identified by device and inode, so every name of it counts) is recorded
 // with its data access (read, write, delete) and its share mode. A new open is refused with
