@@ -336,6 +336,32 @@ std::vector<WindowEvent> AppFolder::WindowTrace() const {
   return events;
 }
 
+pid_t AppFolder::Start(const std::vector<std::string>& arguments,
+                       const std::vector<std::pair<std::string, std::string>>& extra) const {
+  auto settings = Settings();
+  settings.insert(settings.end(), extra.begin(), extra.end());
+  std::vector<std::string> env = Environment(settings);
+  std::vector<char*> envp = Pointers(env);
+  std::vector<std::string> args = arguments;
+  if (args.empty()) Fail("Start without a program");
+  args[0] = (root_ / args[0]).string();
+  std::vector<char*> argv = Pointers(args);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, root_.c_str());
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    errno = spawned;
+    Fail("posix_spawn " + args[0]);
+  }
+  return pid;
+}
+
 int AppFolder::UrlCache(const std::vector<std::string>& arguments, std::string* out) const {
   std::vector<std::string> env = Environment(Settings());
   std::vector<char*> envp = Pointers(env);

@@ -98,6 +98,12 @@ class AppFolder {
   RunResult Run(const RunOptions& options = {}) const;
   std::vector<WindowEvent> WindowTrace() const;
 
+  // Starts a program of this folder (args[0], relative to it) with the settings Run gives, plus
+  // env, in the folder, its output thrown away; does not wait. The process is a child of the test:
+  // a Run going on meanwhile counts it among those left behind.
+  pid_t Start(const std::vector<std::string>& args,
+              const std::vector<std::pair<std::string, std::string>>& env = {}) const;
+
   // Runs the URL-cache tool on this folder's cache; its exit status, its output in *out.
   int UrlCache(const std::vector<std::string>& args, std::string* out = nullptr) const;
 
