@@ -7,7 +7,10 @@
 #include "bridge/invoke_xml.h"
 #include "platform/win32/handles.h"
 #include "router/call_router.h"
+#include "platform/win32/utf.h"
 #include "tests/services/services_fixture.h"
+#include "tests/support/host_files.h"
+#include "tests/support/other_process.h"
 
 namespace {
 
@@ -173,6 +176,25 @@ TEST_F(BrowserCache, TemporariesNoOneHoldsAreSweptAtTheNextCopy) {
   CloseHandle(writer);
   EXPECT_EQ(Route(u"CopyFileFromBrowserBuffer", {kUrl, u"C:\\data\\x.swf"}), u"true");
   EXPECT_EQ(HostNames(folder), (std::vector<std::string>{"Kestrel.swf", "nbn.txt", "nbnD1.tmp", "notes.tmp"}));
+}
+
+TEST_F(BrowserCache, ATemporaryAnotherProcessHoldsStaysUntilThatProcessIsGone) {
+  ASSERT_TRUE(Cache(kUrl, kNewModule));
+  const fs::path folder = Module().parent_path();
+  WriteHostFile(folder / "nbnBEEF.tmp", "another copy writes this");
+  nubo::test::OtherProcess other(NUBO_SHARE_OPENER);
+  ASSERT_TRUE(other.running());
+  const std::string path = nubo::win32::Utf8FromUtf16(nubo::test::WindowsPathOf(folder / "nbnBEEF.tmp"));
+  ASSERT_EQ(other.Ask("open " + std::to_string(GENERIC_WRITE) + " 0 " + std::to_string(OPEN_EXISTING) + " " + path),
+            "ok 0");
+
+  EXPECT_EQ(Route(u"CopyFileFromBrowserBuffer", {kUrl, u"C:\\data\\x.swf"}), u"true");
+  EXPECT_EQ(HostNames(folder), (std::vector<std::string>{"Kestrel.swf", "nbnBEEF.tmp"}));
+
+  // Killed, its hold goes with it: the next copy sweeps the file.
+  other.End(SIGKILL);
+  EXPECT_EQ(Route(u"CopyFileFromBrowserBuffer", {kUrl, u"C:\\data\\x.swf"}), u"true");
+  EXPECT_EQ(HostNames(folder), std::vector<std::string>{"Kestrel.swf"});
 }
 
 TEST_F(BrowserCache, CopyMakesAMissingModule) {
