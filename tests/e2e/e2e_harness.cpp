@@ -236,31 +236,44 @@ std::vector<std::pair<std::string, std::string>> AppFolder::Settings() const {
   };
 }
 
-RunResult AppFolder::Run(const RunOptions& options) const {
+pid_t AppFolder::Spawn(const std::vector<std::pair<std::string, std::string>>& extra, int out,
+                       int err) const {
   auto settings = Settings();
-  settings.insert(settings.end(), options.env.begin(), options.env.end());
+  settings.insert(settings.end(), extra.begin(), extra.end());
   std::vector<std::string> env = Environment(settings);
   std::vector<char*> envp = Pointers(env);
   std::vector<std::string> args = {(root_ / "nubocontainer").string()};
   std::vector<char*> argv = Pointers(args);
-
-  int outPipe[2], errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) Fail("pipe2");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  posix_spawn_file_actions_adddup2(&actions, out, 1);
+  posix_spawn_file_actions_adddup2(&actions, err, 2);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, root_.c_str());
   pid_t pid = -1;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  close(outPipe[1]);
-  close(errPipe[1]);
   if (spawned != 0) {
     errno = spawned;
     Fail("posix_spawn");
   }
+  return pid;
+}
+
+pid_t AppFolder::Start(const fs::path& output) const {
+  int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out < 0) Fail("open");
+  pid_t pid = Spawn({}, out, out);
+  close(out);
+  return pid;
+}
+
+RunResult AppFolder::Run(const RunOptions& options) const {
+  int outPipe[2], errPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) Fail("pipe2");
+  pid_t pid = Spawn(options.env, outPipe[1], errPipe[1]);
+  close(outPipe[1]);
+  close(errPipe[1]);
 
   RunResult result;
   result.program.pid = pid;

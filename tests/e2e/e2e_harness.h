@@ -96,6 +96,10 @@ class AppFolder {
   bool Exists(const fs::path& relative) const;
 
   RunResult Run(const RunOptions& options = {}) const;
+  // Starts the program without waiting, its standard output and error into one file: a second
+  // copy started while another folder's Run is going, which then waits for it (and reports its
+  // end among the processes left behind).
+  pid_t Start(const fs::path& output) const;
   std::vector<WindowEvent> WindowTrace() const;
 
   // Starts a program of this folder (args[0], relative to it) with the settings Run gives, plus
@@ -114,6 +118,8 @@ class AppFolder {
   const fs::path& temp() const { return temp_; }
 
  private:
+  pid_t Spawn(const std::vector<std::pair<std::string, std::string>>& extra, int out, int err) const;
+
   nubo::test::TempFolder folder_;
   const fs::path root_;
   fs::path temp_;
