@@ -31,8 +31,8 @@ fs.mkdirSync(work, { recursive: true });
 
 const MiB = 1024 * 1024;
 const size = smoke
-  ? { writeBytes: 4 * MiB, count: 20, minTime: 0.001, decodeMs: 5, startupRuns: 1 }
-  : { writeBytes: 256 * MiB, count: 2000, minTime: 0.3, decodeMs: 300, startupRuns: 5 };
+  ? { writeBytes: 4 * MiB, count: 20, minTime: 0.001, decodeMs: 5, startupRuns: 1, frames: 5, presses: 20 }
+  : { writeBytes: 256 * MiB, count: 2000, minTime: 0.3, decodeMs: 300, startupRuns: 5, frames: 300, presses: 1000 };
 
 function run(program, programArgs) {
   try {
@@ -112,7 +112,16 @@ function startupRound() {
   add('startup/node:exit', out.node_ms);
 }
 
-const rounds = [codecRound, decodePeerRound, writePathRound, latencyRound, startupRound];
+function inputRound() {
+  const present = lastJson(run(bin('nubo_bench_input'), ['--mode', 'present', '--count', String(size.frames), '--dir', work]));
+  const press = lastJson(run(bin('nubo_bench_input'), ['--mode', 'mousedown', '--count', String(size.presses), '--dir', work]));
+  add('present/ours:p50', present.present_p50_ms);
+  add('present/ours:p99', present.present_p99_ms);
+  add('mousedown/ours:p50', press.mousedown_p50_us);
+  add('mousedown/ours:p99', press.mousedown_p99_us);
+}
+
+const rounds = [codecRound, decodePeerRound, writePathRound, latencyRound, startupRound, inputRound];
 for (let r = 0; r < reps; r++) {
   process.stderr.write(`bench: round ${r + 1} of ${reps}\n`);
   for (const round of rounds) round();
@@ -199,6 +208,15 @@ for (const kind of ['small', 'large']) {
     times(r), '<= 1x Node', r.median <= 1);
   const e = ratio('startup/ours:exit', 'startup/node:exit');
   row('start-up to the exit after "Close"', fig(st('startup/ours:exit'), 'ms'), '', times(e), '', undefined);
+}
+
+{
+  row('present a 1920 x 1080 frame into its window (StretchDIBits in WM_PAINT), p50', fig(st('present/ours:p50'), 'ms'),
+    '-', '', '<= 2 ms', median(flat('present/ours:p50')) <= 2);
+  row('present a 1920 x 1080 frame, p99', fig(st('present/ours:p99'), 'ms'), '-', '', '', undefined);
+  row('headless mouse-down to the movie\'s handler, p50', fig(st('mousedown/ours:p50'), 'us'), '-', '', '', undefined);
+  row('headless mouse-down to the movie\'s handler, p99', fig(st('mousedown/ours:p99'), 'us'), '-', '', '<= 1 ms',
+    median(flat('mousedown/ours:p99')) <= 1000);
 }
 
 const header = ['figure', 'ours: median [min..max]', 'beside it, same run', 'ratio: median [min..max]', 'goal', 'met'];
