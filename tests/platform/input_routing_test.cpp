@@ -63,6 +63,7 @@ class InputRouting : public WindowTest {
     ASSERT_NE(RegisterClassExW(&cls), 0);
   }
   void TearDown() override {
+    Answerer() = nullptr;  // a test's answerer may hold its locals
     desktop::ClearCallingThread();
     UnregisterClassW(kDoubleClickClass, GetModuleHandleW(nullptr));
     WindowTest::TearDown();

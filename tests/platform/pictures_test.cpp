@@ -20,6 +20,7 @@ void Drain() {
 class Pictures : public WindowTest {
  protected:
   void TearDown() override {
+    Answerer() = nullptr;
     desktop::ClearCallingThread();
     for (const std::u16string& name : classes_) UnregisterClassW(name.c_str(), GetModuleHandleW(nullptr));
     WindowTest::TearDown();
