@@ -121,7 +121,18 @@ function inputRound() {
   add('mousedown/ours:p99', press.mousedown_p99_us);
 }
 
-const rounds = [codecRound, decodePeerRound, writePathRound, latencyRound, startupRound, inputRound];
+// A full 1920 x 1080 frame drawn by a movie, and the same frame in the reference renderer.
+const referenceModules = path.join(build, 'reference', 'node_modules');
+const middle = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
+function canvasRound() {
+  const frames = String(smoke ? 1 : 10);
+  const ours = lastJson(run(bin('nubo_bench_canvas'), ['--movie', path.join(__dirname, 'frame_movie.js'), '--frames', frames]));
+  const skia = lastJson(run(process.execPath, [peer('canvas_frame.js'), '--modules', referenceModules, '--frames', frames]));
+  add('frame/ours:ms', middle(ours.frame_ms));
+  add('frame/skia:ms', middle(skia.frame_ms));
+}
+
+const rounds = [codecRound, decodePeerRound, writePathRound, latencyRound, startupRound, inputRound, canvasRound];
 for (let r = 0; r < reps; r++) {
   process.stderr.write(`bench: round ${r + 1} of ${reps}\n`);
   for (const round of rounds) round();
@@ -217,6 +228,11 @@ for (const kind of ['small', 'large']) {
   row('headless mouse-down to the movie\'s handler, p50', fig(st('mousedown/ours:p50'), 'us'), '-', '', '', undefined);
   row('headless mouse-down to the movie\'s handler, p99', fig(st('mousedown/ours:p99'), 'us'), '-', '', '<= 1 ms',
     median(flat('mousedown/ours:p99')) <= 1000);
+}
+{
+  const r = ratio('frame/ours:ms', 'frame/skia:ms');
+  row('canvas: a 1920 x 1080 frame (fill, 200 shapes, 40 text lines)', fig(st('frame/ours:ms'), 'ms'),
+    `@napi-rs/canvas ${fig(st('frame/skia:ms'), 'ms')}`, times(r), '<= 2x @napi-rs/canvas', r.median <= 2);
 }
 
 const header = ['figure', 'ours: median [min..max]', 'beside it, same run', 'ratio: median [min..max]', 'goal', 'met'];
