@@ -51,8 +51,6 @@ void Canvas::Reset(int width, int height) {
   height_ = height;
   surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   cr_ = cairo_create(surface_);
-  // A quarter of a pixel is finer than antialiasing shows, and flattens curves in half the pieces.
-  cairo_set_tolerance(cr_, 0.25);
   states_.assign(1, State{});
   ignoredSaves_ = 0;
   states_.back().matrix = Identity();
