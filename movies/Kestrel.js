@@ -1,44 +1,42 @@
 // Kestrel, the demo movie that ships with NuboContainer as flashModules/Kestrel.swf.
 //
-// It travels the whole road a movie has to the shell, one step after the other, and says in one
-// line what each step did: it reads its start-up parameters, publishes the functions the shell
-// calls back, tells the shell it is ready, asks for the network adapter's address, writes a file
-// through the file streams (open, wait for the reply, write, close), asks the URL cache about a
-// URL, resizes and centres the window, opens a native window and closes it, and closes the shell.
+// A small window a person uses: a title bar that drags the window, buttons that minimise,
+// maximise, switch full screen and top-most and close it, a panel with the start-up parameters,
+// a button that writes a file through the file streams and shows how it went, a button that opens
+// a native window playing a movie of its own (flashModules/Sketch.swf), and a line that shows
+// where the last right-click was reported. Everything it shows is drawn on the stage's canvas;
+// every action is also traced as one line on standard output.
 //
 // The file is kestrel-demo.txt in the folder the program was started from (scripts/run.sh starts
-// it in its application folder); it is written with the same bytes on every run.
+// it in its application folder); it is written with the same bytes every time.
 
 var DEMO_FILE = "kestrel-demo.txt";
 var DEMO_TEXT = "Written by the Kestrel demo movie through the shell's file streams.\n";
-var CACHE_URL = "http://kestrel.example/update/Kestrel.swf";
+var SKETCH_MOVIE = "flashModules\\Sketch.swf";
 var WINDOW_WIDTH = 800;
 var WINDOW_HEIGHT = 600;
-// A reply that has not come by then will not come: the demo says so and ends all the same.
-var REPLY_PATIENCE_MS = 10000;
+var TITLE_HEIGHT = 44;
 
-var steps = [];
-var watchdog = 0;
+var ctx = stage.getContext("2d");
+var state = {
+  topMost: false,
+  fullScreen: false,
+  fileOutcome: "Not written yet.",
+  nativeOutcome: "No native window yet.",
+  rightClick: "No right-click reported yet.",
+  pressed: null,  // the button under a held press
+  hover: null,
+  nativeWindows: 0
+};
+var buttons = [];  // laid out by draw(): {id, label, x, y, w, h}
+var redrawAsked = false;
 
-function next() {
-  var step = steps.shift();
-  if (step) setTimeout(step, 1);
-}
-
-function waitForReply(what) {
-  watchdog = setTimeout(function () {
-    trace("No " + what + " reply came from the shell; going on without it.");
-    next();
-  }, REPLY_PATIENCE_MS);
-}
-
-function replied() {
-  clearTimeout(watchdog);
-}
-
-// call(name, ...args): the shell's answer, a string (or null when it gave none).
 function call() {
   return ExternalInterface.call.apply(null, arguments);
+}
+
+function parameter(name, otherwise) {
+  return Object.prototype.hasOwnProperty.call(parameters, name) ? parameters[name] : otherwise;
 }
 
 function hex(text) {
@@ -50,104 +48,294 @@ function hex(text) {
   return digits;
 }
 
-function parameter(name, otherwise) {
-  return Object.prototype.hasOwnProperty.call(parameters, name) ? parameters[name] : otherwise;
+function redraw() {
+  if (redrawAsked) return;
+  redrawAsked = true;
+  requestAnimationFrame(function () {
+    redrawAsked = false;
+    draw();
+  });
 }
 
-// The shell answers each file command later, by calling the function of the command's name.
+// ---- drawing ------------------------------------------------------------------------------------
+
+function pill(id, label, x, y, w, h, kind) {
+  var hot = state.hover === id, down = state.pressed === id;
+  ctx.beginPath();
+  ctx.roundRect(x, y, w, h, 6);
+  if (kind === "danger") {
+    ctx.fillStyle = down ? "#a4282e" : hot ? "#e5484d" : "#c7363c";
+  } else if (kind === "on") {
+    ctx.fillStyle = down ? "#2f7d4f" : hot ? "#46a86f" : "#3b925f";
+  } else if (kind === "primary") {
+    ctx.fillStyle = down ? "#1f5fae" : hot ? "#3d86e0" : "#2f74c9";
+  } else {
+    ctx.fillStyle = down ? "#3a4252" : hot ? "#566075" : "#465064";
+  }
+  ctx.fill();
+  ctx.fillStyle = "#ffffff";
+  ctx.font = "bold 13px sans-serif";
+  ctx.textAlign = "center";
+  ctx.textBaseline = "middle";
+  ctx.fillText(label, x + w / 2, y + h / 2 + 1);
+  buttons.push({id: id, x: x, y: y, w: w, h: h});
+}
+
+function panel(title, x, y, w, h) {
+  ctx.beginPath();
+  ctx.roundRect(x, y, w, h, 10);
+  ctx.fillStyle = "#ffffff";
+  ctx.fill();
+  ctx.strokeStyle = "#d5dae3";
+  ctx.lineWidth = 1;
+  ctx.stroke();
+  ctx.fillStyle = "#1d2330";
+  ctx.font = "bold 15px sans-serif";
+  ctx.textAlign = "left";
+  ctx.textBaseline = "alphabetic";
+  ctx.fillText(title, x + 16, y + 28);
+}
+
+function text(line, x, y, colour, font) {
+  ctx.fillStyle = colour || "#384152";
+  ctx.font = font || "13px sans-serif";
+  ctx.textAlign = "left";
+  ctx.textBaseline = "alphabetic";
+  ctx.fillText(line, x, y);
+}
+
+function drawTitleBar(w) {
+  var g = ctx.createLinearGradient(0, 0, 0, TITLE_HEIGHT);
+  g.addColorStop(0, "#263247");
+  g.addColorStop(1, "#1a2233");
+  ctx.fillStyle = g;
+  ctx.fillRect(0, 0, w, TITLE_HEIGHT);
+  // The bird: two wing strokes over a small body.
+  ctx.save();
+  ctx.translate(24, 22);
+  ctx.beginPath();
+  ctx.moveTo(-10, -2);
+  ctx.quadraticCurveTo(-4, -9, 0, -1);
+  ctx.quadraticCurveTo(4, -9, 10, -2);
+  ctx.lineWidth = 2.5;
+  ctx.lineCap = "round";
+  ctx.strokeStyle = "#f2b544";
+  ctx.stroke();
+  ctx.beginPath();
+  ctx.ellipse(0, 2, 3, 5, 0, 0, Math.PI * 2);
+  ctx.fillStyle = "#f2b544";
+  ctx.fill();
+  ctx.restore();
+  ctx.lineCap = "butt";
+  text("Kestrel", 44, 28, "#ffffff", "bold 17px sans-serif");
+  text("NuboContainer demo", 116, 28, "#9aa7bd", "13px sans-serif");
+
+  var specs = [
+    {id: "close", label: "Close", kind: "danger"},
+    {id: "fullscreen", label: state.fullScreen ? "Leave full screen" : "Full screen", kind: state.fullScreen ? "on" : ""},
+    {id: "topmost", label: state.topMost ? "On top: on" : "On top: off", kind: state.topMost ? "on" : ""},
+    {id: "maximise", label: "Maximise", kind: ""},
+    {id: "minimise", label: "Minimise", kind: ""}
+  ];
+  ctx.font = "bold 13px sans-serif";
+  var right = w - 10;
+  for (var i = 0; i < specs.length; i++) {
+    var bw = Math.ceil(ctx.measureText(specs[i].label).width) + 22;
+    right -= bw;
+    pill(specs[i].id, specs[i].label, right, 8, bw, 28, specs[i].kind);
+    right -= 6;
+  }
+}
+
+function drawParameters(x, y, w, h) {
+  panel("Start-up parameters", x, y, w, h);
+  var names = ["applicationWidth", "applicationHeight", "screenWidth", "screenHeight", "macAddress", "os"];
+  for (var i = 0; i < names.length; i++) {
+    var line = y + 58 + i * 24;
+    text(names[i], x + 16, line, "#6b7588", "13px monospace");
+    var value = parameter(names[i], "(not given)");
+    text(value === "" ? "(empty)" : value, x + 170, line, "#1d2330", "bold 13px sans-serif");
+  }
+  text("Stage " + stage.width + " x " + stage.height, x + 16, y + h - 16, "#6b7588", "12px sans-serif");
+}
+
+function drawActions(x, y, w, h) {
+  panel("Actions", x, y, w, h);
+  pill("write", "Write the demo file", x + 16, y + 44, 190, 32, "primary");
+  text(state.fileOutcome, x + 16, y + 98, "#384152");
+  pill("native", "Open a native window", x + 16, y + 122, 190, 32, "primary");
+  text(state.nativeOutcome, x + 16, y + 176, "#384152");
+}
+
+function drawStatus(x, y, w) {
+  panel("Right button", x, y, w, 86);
+  // The marker: a small crosshair before the line.
+  ctx.beginPath();
+  ctx.arc(x + 26, y + 58, 7, 0, Math.PI * 2);
+  ctx.strokeStyle = "#c7363c";
+  ctx.lineWidth = 2;
+  ctx.stroke();
+  ctx.beginPath();
+  ctx.moveTo(x + 16, y + 58);
+  ctx.lineTo(x + 36, y + 58);
+  ctx.moveTo(x + 26, y + 48);
+  ctx.lineTo(x + 26, y + 68);
+  ctx.stroke();
+  text(state.rightClick, x + 46, y + 63, "#1d2330", "14px sans-serif");
+}
+
+function draw() {
+  var w = stage.width, h = stage.height;
+  buttons = [];
+  ctx.fillStyle = "#eef1f6";
+  ctx.fillRect(0, 0, w, h);
+  drawTitleBar(w);
+  var inner = Math.max(200, w - 48);
+  var half = Math.floor((inner - 16) / 2);
+  drawParameters(24, TITLE_HEIGHT + 20, half, 220);
+  drawActions(24 + half + 16, TITLE_HEIGHT + 20, inner - half - 16, 220);
+  drawStatus(24, TITLE_HEIGHT + 256, inner);
+  text("Drag the title bar to move the window. Right-click anywhere to see where it is reported.",
+       24, Math.min(h - 20, TITLE_HEIGHT + 380), "#6b7588", "12px sans-serif");
+}
+
+// ---- actions ------------------------------------------------------------------------------------
+
+function buttonAt(x, y) {
+  for (var i = 0; i < buttons.length; i++) {
+    var b = buttons[i];
+    if (x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h) return b.id;
+  }
+  return null;
+}
+
+function writeDemoFile() {
+  state.fileOutcome = "Opening " + DEMO_FILE + "...";
+  trace("Writing " + DEMO_FILE + ".");
+  if (call("FileStreamOpenAsync", "demo", DEMO_FILE, "write") !== "true") {
+    state.fileOutcome = "The shell did not take the open command.";
+    trace(state.fileOutcome);
+  }
+}
+
+function openNativeWindow() {
+  state.nativeWindows++;
+  var id = "sketch" + state.nativeWindows;
+  if (call("NativeWindowOpen", id) !== "true") {
+    state.nativeOutcome = "The native window could not be opened.";
+  } else if (call("NativeWindowLoadMovie", id, SKETCH_MOVIE) !== "true") {
+    state.nativeOutcome = "Opened a native window; its movie was refused.";
+  } else {
+    state.nativeOutcome = "Opened native window " + state.nativeWindows + " with its own movie.";
+  }
+  trace(state.nativeOutcome);
+}
+
+var actions = {
+  close: function () {
+    trace("Closing the shell.");
+    call("Close");
+  },
+  minimise: function () {
+    trace("Minimising the window.");
+    call("Minimize");
+  },
+  maximise: function () {
+    trace("Maximising the window to the work area.");
+    call("Maximize");
+  },
+  fullscreen: function () {
+    state.fullScreen = !state.fullScreen;
+    trace(state.fullScreen ? "Full screen on." : "Full screen off.");
+    call(state.fullScreen ? "FullScreen" : "Restore");
+  },
+  topmost: function () {
+    state.topMost = !state.topMost;
+    trace(state.topMost ? "Top-most on." : "Top-most off.");
+    call(state.topMost ? "TopMost" : "Normal");
+  },
+  write: writeDemoFile,
+  native: openNativeWindow
+};
+
+// ---- the shell's calls back ---------------------------------------------------------------------
+
 ExternalInterface.addCallback("FileStreamOpenAsync", function (key, ok) {
-  replied();
-  trace(ok === "true" ? "The file is open." : "The file could not be opened.");
-  if (ok !== "true") steps.splice(0, 2);  // nothing to write or close
-  next();
+  if (ok !== "true") {
+    state.fileOutcome = "The file could not be opened.";
+    trace(state.fileOutcome);
+  } else {
+    call("FileStreamWriteBytes", "demo", hex(DEMO_TEXT));
+  }
+  redraw();
 });
 ExternalInterface.addCallback("FileStreamWriteBytes", function (key, ok, count) {
-  replied();
-  trace(ok === "true" ? "Wrote " + count + " bytes to the file." : "Writing failed after " + count + " bytes.");
-  next();
+  state.fileOutcome = ok === "true" ? "Wrote " + count + " bytes to " + DEMO_FILE + "."
+                                    : "Writing failed after " + count + " bytes.";
+  trace(state.fileOutcome);
+  call("FileStreamClose", "demo");
+  redraw();
 });
 ExternalInterface.addCallback("FileStreamClose", function (key, ok) {
-  replied();
-  trace(ok === "true" ? "The file is closed." : "The file could not be closed.");
-  next();
+  if (ok !== "true") {
+    state.fileOutcome = "The file could not be closed.";
+    trace(state.fileOutcome);
+  }
+  redraw();
+});
+ExternalInterface.addCallback("rightMouseClick", function (x, y) {
+  state.rightClick = "The last right-click was reported at (" + x + ", " + y + ").";
+  trace("Right-click reported at " + x + ", " + y + ".");
+  redraw();
 });
 
-steps.push(function () {
-  var os = parameter("os", "");
-  trace("Start-up parameters: window " + parameter("applicationWidth", "?") + " x " +
-        parameter("applicationHeight", "?") + ", screen " + parameter("screenWidth", "?") + " x " +
-        parameter("screenHeight", "?") + ", adapter " + parameter("macAddress", "(none)") +
-        ", system \"" + os + "\".");
-  trace("The stage is " + stage.width + " x " + stage.height + ".");
-  trace("Published the reply functions for the file streams.");
-  next();
-});
+// ---- the user's hands ---------------------------------------------------------------------------
 
-steps.push(function () {
-  call("createComplete");
-  trace("Told the shell that the movie is ready.");
-  next();
-});
-
-steps.push(function () {
-  var address = call("GetAdapterInfo");
-  trace(address ? "Network adapter address: " + address + "." : "No network adapter with a hardware address.");
-  next();
-});
-
-steps.push(function () {
-  trace("Opening " + DEMO_FILE + " for writing.");
-  waitForReply("open");
-  if (call("FileStreamOpenAsync", "demo", DEMO_FILE, "write") !== "true") {
-    replied();
-    trace("The shell did not take the open command.");
-    steps.splice(0, 2);
-    next();
+stage.addEventListener("mousedown", function (e) {
+  if (e.button !== 0) return;
+  var id = buttonAt(e.x, e.y);
+  if (id) {
+    state.pressed = id;
+    redraw();
+  } else if (e.y < TITLE_HEIGHT) {
+    trace("Dragging the window.");
+    call("StartMove");
   }
 });
-
-steps.push(function () {
-  waitForReply("write");
-  call("FileStreamWriteBytes", "demo", hex(DEMO_TEXT));
+stage.addEventListener("mouseup", function (e) {
+  if (e.button !== 0 || !state.pressed) return;
+  var id = state.pressed;
+  state.pressed = null;
+  // A button acts when the press also ends on it, as buttons do.
+  if (buttonAt(e.x, e.y) === id) actions[id]();
+  redraw();
 });
-
-steps.push(function () {
-  waitForReply("close");
-  call("FileStreamClose", "demo");
-});
-
-steps.push(function () {
-  var cached = call("isExistsCacheFile", CACHE_URL) === "true";
-  trace(cached ? "The URL cache holds " + CACHE_URL + "." : "The URL cache has no entry for " + CACHE_URL + ".");
-  next();
-});
-
-steps.push(function () {
-  trace("Resizing the window to " + WINDOW_WIDTH + " x " + WINDOW_HEIGHT + " and centring it on the screen.");
-  call("Resize", String(WINDOW_WIDTH), String(WINDOW_HEIGHT));
-  call("Center");
-  next();  // the commands run from the message loop, before this timer fires
-});
-
-steps.push(function () {
-  trace("The stage is now " + stage.width + " x " + stage.height + ".");
-  next();
-});
-
-steps.push(function () {
-  var opened = call("NativeWindowOpen", "demo") === "true";
-  trace(opened ? "Opened a native window." : "The native window could not be opened.");
-  if (opened) {
-    var closed = call("NativeWindowClose", "demo") === "true";
-    trace(closed ? "Closed the native window." : "The native window could not be closed.");
+stage.addEventListener("mousemove", function (e) {
+  var id = buttonAt(e.x, e.y);
+  if (id !== state.hover) {
+    state.hover = id;
+    redraw();
   }
-  next();
+});
+stage.addEventListener("mouseleave", function () {
+  if (state.hover) {
+    state.hover = null;
+    redraw();
+  }
+});
+stage.addEventListener("keydown", function (e) {
+  // Ctrl+Q closes the shell also when no button can be reached (a minimised window).
+  if (e.ctrlKey && e.code === "KeyQ") actions.close();
+});
+stage.addEventListener("resize", function () {
+  draw();
 });
 
-steps.push(function () {
-  trace("All steps done: closing the shell.");
-  call("Close");
-});
+// ---- start ------------------------------------------------------------------------------------
 
-trace("Kestrel demo movie: started.");
-next();
+trace("Kestrel demo movie: started on a stage of " + stage.width + " x " + stage.height + ".");
+call("createComplete");
+draw();
+// The window opens as large as the screen; the demo makes it a window of its own size.
+call("Resize", String(WINDOW_WIDTH), String(WINDOW_HEIGHT));
+call("Center");
