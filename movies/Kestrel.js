@@ -29,7 +29,16 @@ var state = {
   nativeWindows: 0
 };
 var buttons = [];  // laid out by draw(): {id, label, x, y, w, h}
+var activity = [];  // the latest lines traced, shown in the activity panel
 var redrawAsked = false;
+
+// One line on standard output, and in the activity panel.
+function say(line) {
+  trace(line);
+  activity.push(line);
+  if (activity.length > 6) activity.shift();
+  redraw();
+}
 
 function call() {
   return ExternalInterface.call.apply(null, arguments);
@@ -184,6 +193,15 @@ function drawStatus(x, y, w) {
   text(state.rightClick, x + 46, y + 63, "#1d2330", "14px sans-serif");
 }
 
+function drawActivity(x, y, w, h) {
+  if (h < 60) return;
+  panel("Activity", x, y, w, h);
+  var shown = Math.min(activity.length, Math.floor((h - 44) / 20));
+  for (var i = 0; i < shown; i++) {
+    text(activity[activity.length - shown + i], x + 16, y + 54 + i * 20, "#384152", "13px monospace");
+  }
+}
+
 function draw() {
   var w = stage.width, h = stage.height;
   buttons = [];
@@ -195,8 +213,9 @@ function draw() {
   drawParameters(24, TITLE_HEIGHT + 20, half, 220);
   drawActions(24 + half + 16, TITLE_HEIGHT + 20, inner - half - 16, 220);
   drawStatus(24, TITLE_HEIGHT + 256, inner);
+  drawActivity(24, TITLE_HEIGHT + 358, inner, h - TITLE_HEIGHT - 358 - 36);
   text("Drag the title bar to move the window. Right-click anywhere to see where it is reported.",
-       24, Math.min(h - 20, TITLE_HEIGHT + 380), "#6b7588", "12px sans-serif");
+       24, h - 18, "#6b7588", "12px sans-serif");
 }
 
 // ---- actions ------------------------------------------------------------------------------------
@@ -211,10 +230,10 @@ function buttonAt(x, y) {
 
 function writeDemoFile() {
   state.fileOutcome = "Opening " + DEMO_FILE + "...";
-  trace("Writing " + DEMO_FILE + ".");
+  say("Writing " + DEMO_FILE + ".");
   if (call("FileStreamOpenAsync", "demo", DEMO_FILE, "write") !== "true") {
     state.fileOutcome = "The shell did not take the open command.";
-    trace(state.fileOutcome);
+    say(state.fileOutcome);
   }
 }
 
@@ -228,30 +247,32 @@ function openNativeWindow() {
   } else {
     state.nativeOutcome = "Opened native window " + state.nativeWindows + " with its own movie.";
   }
-  trace(state.nativeOutcome);
+  say(state.nativeOutcome);
 }
 
 var actions = {
   close: function () {
-    trace("Closing the shell.");
+    say("Closing the shell.");
     call("Close");
   },
   minimise: function () {
-    trace("Minimising the window.");
+    say("Minimising the window.");
     call("Minimize");
   },
   maximise: function () {
-    trace("Maximising the window to the work area.");
+    say("Maximising the window to the work area.");
     call("Maximize");
   },
   fullscreen: function () {
     state.fullScreen = !state.fullScreen;
-    trace(state.fullScreen ? "Full screen on." : "Full screen off.");
+    say(state.fullScreen ? "Full screen on." : "Full screen off.");
     call(state.fullScreen ? "FullScreen" : "Restore");
+    // Leaving full screen ends the top-most state as well.
+    if (!state.fullScreen) state.topMost = false;
   },
   topmost: function () {
     state.topMost = !state.topMost;
-    trace(state.topMost ? "Top-most on." : "Top-most off.");
+    say(state.topMost ? "Top-most on." : "Top-most off.");
     call(state.topMost ? "TopMost" : "Normal");
   },
   write: writeDemoFile,
@@ -263,7 +284,7 @@ var actions = {
 ExternalInterface.addCallback("FileStreamOpenAsync", function (key, ok) {
   if (ok !== "true") {
     state.fileOutcome = "The file could not be opened.";
-    trace(state.fileOutcome);
+    say(state.fileOutcome);
   } else {
     call("FileStreamWriteBytes", "demo", hex(DEMO_TEXT));
   }
@@ -272,20 +293,20 @@ ExternalInterface.addCallback("FileStreamOpenAsync", function (key, ok) {
 ExternalInterface.addCallback("FileStreamWriteBytes", function (key, ok, count) {
   state.fileOutcome = ok === "true" ? "Wrote " + count + " bytes to " + DEMO_FILE + "."
                                     : "Writing failed after " + count + " bytes.";
-  trace(state.fileOutcome);
+  say(state.fileOutcome);
   call("FileStreamClose", "demo");
   redraw();
 });
 ExternalInterface.addCallback("FileStreamClose", function (key, ok) {
   if (ok !== "true") {
     state.fileOutcome = "The file could not be closed.";
-    trace(state.fileOutcome);
+    say(state.fileOutcome);
   }
   redraw();
 });
 ExternalInterface.addCallback("rightMouseClick", function (x, y) {
   state.rightClick = "The last right-click was reported at (" + x + ", " + y + ").";
-  trace("Right-click reported at " + x + ", " + y + ".");
+  say("Right-click reported at " + x + ", " + y + ".");
   redraw();
 });
 
@@ -298,7 +319,7 @@ stage.addEventListener("mousedown", function (e) {
     state.pressed = id;
     redraw();
   } else if (e.y < TITLE_HEIGHT) {
-    trace("Dragging the window.");
+    say("Dragging the window.");
     call("StartMove");
   }
 });
@@ -333,7 +354,7 @@ stage.addEventListener("resize", function () {
 
 // ---- start ------------------------------------------------------------------------------------
 
-trace("Kestrel demo movie: started on a stage of " + stage.width + " x " + stage.height + ".");
+say("Kestrel demo movie: started on a stage of " + stage.width + " x " + stage.height + ".");
 call("createComplete");
 draw();
 // The window opens as large as the screen; the demo makes it a window of its own size.

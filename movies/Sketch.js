@@ -47,9 +47,9 @@ function draw() {
   ctx.restore();
   ctx.fillStyle = "#1d2330";
   ctx.font = "bold 13px sans-serif";
-  ctx.textAlign = "center";
-  ctx.textBaseline = "bottom";
-  ctx.fillText("Right-click me", w / 2, h - 8);
+  ctx.textAlign = "left";
+  ctx.textBaseline = "top";
+  ctx.fillText("Right-click me", 10, 8);
   for (var i = 0; i < marks.length; i++) {
     ctx.beginPath();
     ctx.arc(marks[i].x, marks[i].y, 6, 0, Math.PI * 2);
@@ -58,10 +58,8 @@ function draw() {
   }
   if (marks.length) {
     var last = marks[marks.length - 1];
-    ctx.textAlign = "left";
-    ctx.textBaseline = "top";
     ctx.font = "12px sans-serif";
-    ctx.fillText("Right button at " + last.x + ", " + last.y, 8, 8);
+    ctx.fillText("Right button at " + last.x + ", " + last.y, 10, 28);
   }
 }
 

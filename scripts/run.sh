@@ -9,21 +9,27 @@ BUILD=${NUBO_BUILD_DIR:-$NUBO_ROOT/build}
 nubo_configure_build "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 APP_DIR="$BUILD/bin"
-for needed in nubocontainer flashModules/Kestrel.swf; do
+for needed in nubocontainer flashModules/Kestrel.swf flashModules/Sketch.swf; do
   if [ ! -e "$APP_DIR/$needed" ]; then
     echo "The build left no $APP_DIR/$needed" >&2
     exit 1
   fi
 done
 
-# Started from its application folder, so the file the demo writes (kestrel-demo.txt) lands there.
-echo "Running $APP_DIR/nubocontainer on its demo movie, flashModules/Kestrel.swf:"
+# Started from its application folder, so the file the demo writes (kestrel-demo.txt) and the
+# picture its input script takes (demo.png) land there. The script (movies/Kestrel.input) uses the
+# demo as a person would: it drags the window, clicks the buttons, right-clicks, opens a native
+# window and closes the shell. NUBO_INPUT names another script; an empty one runs none.
+INPUT=${NUBO_INPUT-$NUBO_ROOT/movies/Kestrel.input}
+echo "Running $APP_DIR/nubocontainer on its demo movie, flashModules/Kestrel.swf${INPUT:+, driven by $INPUT}:"
 cd "$APP_DIR"
+rm -f demo.png
 status=0
-timeout 120 ./nubocontainer || status=$?
+NUBO_INPUT=$INPUT timeout 120 ./nubocontainer || status=$?
 if [ "$status" -eq 124 ]; then
   echo "nubocontainer did not end within 120 seconds." >&2
 else
   echo "nubocontainer ended with exit code $status."
 fi
+[ -f demo.png ] && echo "The screen as the demo left it: $APP_DIR/demo.png"
 exit "$status"

@@ -1,108 +1,94 @@
-// The demo movie the build installs as bin/flashModules/Kestrel.swf, run as the README runs it.
+// The demo movie the build installs as bin/flashModules/Kestrel.swf, driven as ./scripts/run.sh
+// drives it: by its input script (movies/Kestrel.input) on the headless desktop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "tests/e2e/e2e_harness.h"
-#include "tests/e2e/machine_facts.h"
 
 namespace e2e {
 namespace {
 
-const char kCacheUrl[] = "http://kestrel.example/update/Kestrel.swf";
-
-std::string InstalledDemo() {
-  std::ifstream in(BinDir() / "flashModules" / "Kestrel.swf", std::ios::binary);
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-struct DemoCase {
-  const char* label;
-  const char* desktop;  // NUBO_DESKTOP, or none for the default 1920 x 1080
-  int screenWidth;
-  int screenHeight;
-  bool cached;  // the URL the demo asks about has an entry
-};
+std::string InstalledDemo() { return Slurp(BinDir() / "flashModules" / "Kestrel.swf"); }
 
-std::vector<std::string> ExpectedTrace(const DemoCase& c) {
-  const std::string w = std::to_string(c.screenWidth);
-  const std::string h = std::to_string(c.screenHeight);
-  const std::optional<std::string> first = FirstAdapterAddress();
-  const std::string real = FirstRealAdapterAddress();
-  return {
-      "Kestrel demo movie: started.",
-      "Start-up parameters: window " + w + " x " + h + ", screen " + w + " x " + h + ", adapter " +
-          first.value_or("(none)") + ", system \"unknown\".",
-      "The stage is " + w + " x " + h + ".",
-      "Published the reply functions for the file streams.",
-      "Told the shell that the movie is ready.",
-      real.empty() ? "No network adapter with a hardware address." : "Network adapter address: " + real + ".",
-      "Opening kestrel-demo.txt for writing.",
-      "The file is open.",
-      "Wrote 68 bytes to the file.",
-      "The file is closed.",
-      c.cached ? std::string("The URL cache holds ") + kCacheUrl + "."
-               : std::string("The URL cache has no entry for ") + kCacheUrl + ".",
-      "Resizing the window to 800 x 600 and centring it on the screen.",
-      "The stage is now 800 x 600.",
-      "Opened a native window.",
-      "Closed the native window.",
-      "All steps done: closing the shell.",
-  };
+// An application folder with both movies the demo needs, run with its input script.
+RunResult RunDriven(AppFolder& app) {
+  app.UseMovieBytes(InstalledDemo());
+  app.WriteFile("flashModules/Sketch.swf", Slurp(BinDir() / "flashModules" / "Sketch.swf"));
+  RunOptions options;
+  options.env.push_back({"NUBO_INPUT", (SourceDir() / "movies" / "Kestrel.input").string()});
+  return app.Run(options);
 }
 
-TEST(DemoMovie, TheBuildInstallsTheDemoSourceAsTheMainModule) {
-  const std::string installed = InstalledDemo();
-  ASSERT_FALSE(installed.empty()) << "no " << (BinDir() / "flashModules" / "Kestrel.swf");
-  std::ifstream in(SourceDir() / "movies" / "Kestrel.js", std::ios::binary);
-  const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(installed, source);
-}
-
-TEST(DemoMovie, TravelsEveryStepTracesItAndEndsWithExitCodeZero) {
-  const DemoCase cases[] = {
-      {"default desktop, empty cache", nullptr, 1920, 1080, false},
-      {"smaller desktop, the URL cached by the tool", "1280x720", 1280, 720, true},
-  };
-  for (const DemoCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    AppFolder app;
-    app.UseMovieBytes(InstalledDemo());
-    if (c.cached) {
-      app.WriteFile("download.swf", "trace('a newer movie');");
-      ASSERT_EQ(app.UrlCache({"add", kCacheUrl, (app.root() / "download.swf").string()}), 0);
-    }
-    RunOptions options;
-    if (c.desktop) options.env.push_back({"NUBO_DESKTOP", c.desktop});
-
-    const RunResult run = app.Run(options);
-
-    EXPECT_TRUE(run.ExitedWith(0)) << run.err;
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.OutLines(), ExpectedTrace(c));
-    EXPECT_EQ(app.ReadFile("kestrel-demo.txt"),
-              "Written by the Kestrel demo movie through the shell's file streams.\n");
-
-    const std::string w = std::to_string(c.screenWidth);
-    const std::string h = std::to_string(c.screenHeight);
-    const std::string centred =
-        std::to_string((c.screenWidth - 800) / 2) + "," + std::to_string((c.screenHeight - 600) / 2);
-    const std::vector<WindowEvent> windows = app.WindowTrace();
-    EXPECT_EQ(EventsOfClass(windows, "NUBOCONTAINER"),
-              (std::vector<std::string>{"created 0,0 " + w + "x" + h + " hidden", "shown 0,0 " + w + "x" + h,
-                                        "sized 0,0 800x600", "moved " + centred + " 800x600",
-                                        "destroyed " + centred + " 800x600"}));
-    EXPECT_EQ(EventsOfClass(windows, "Static"),
-              (std::vector<std::string>{"created 0,0 300x200", "destroyed 0,0 300x200 hidden"}));
+TEST(DemoMovie, TheBuildInstallsBothMoviesFromTheirSources) {
+  for (const auto& [source, installed] : {std::pair{"Kestrel.js", "Kestrel.swf"}, {"Sketch.js", "Sketch.swf"}}) {
+    const std::string bytes = Slurp(BinDir() / "flashModules" / installed);
+    ASSERT_FALSE(bytes.empty()) << "no " << (BinDir() / "flashModules" / installed);
+    EXPECT_EQ(bytes, Slurp(SourceDir() / "movies" / source)) << installed;
   }
+}
+
+TEST(DemoMovie, ItsInputScriptUsesEveryPartOfTheWindowAndTheRunEndsWithExitCodeZero) {
+  AppFolder app;
+  const RunResult run = RunDriven(app);
+
+  EXPECT_TRUE(run.ExitedWith(0)) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.OutLines(), (std::vector<std::string>{
+                                "Kestrel demo movie: started on a stage of 1920 x 1080.",
+                                "Dragging the window.",
+                                "Writing kestrel-demo.txt.",
+                                "Wrote 68 bytes to kestrel-demo.txt.",
+                                // client coordinates of the right-click at the screen's 1040, 770
+                                "Right-click reported at 400, 470.",
+                                "Top-most on.",
+                                "Opened native window 1 with its own movie.",
+                                "Sketch: the right button reached the movie at 142, 89.",
+                                "Maximising the window to the work area.",
+                                "Full screen on.",
+                                "Full screen off.",
+                                "Minimising the window.",
+                                "Closing the shell.",
+                            }));
+  EXPECT_EQ(app.ReadFile("kestrel-demo.txt"), "Written by the Kestrel demo movie through the shell's file streams.\n");
+  // The picture the script takes: a PNG of the whole screen.
+  const std::string png = app.ReadFile("demo.png");
+  ASSERT_GT(png.size(), 1000u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+
+  // The drag's steps in between depend on when the drag timer ticks; where it starts and stops does not.
+  std::vector<std::string> main;
+  for (const std::string& e : EventsOfClass(app.WindowTrace(), "NUBOCONTAINER")) {
+    const bool dragStep = e.rfind("moved ", 0) == 0 && e != "moved 560,240 800x600" && e != "moved 640,300 800x600";
+    if (!dragStep) main.push_back(e);
+  }
+  EXPECT_EQ(main, (std::vector<std::string>{
+                      "created 0,0 1920x1080 hidden",
+                      "shown 0,0 1920x1080",
+                      "sized 0,0 800x600",
+                      "moved 560,240 800x600",  // centred
+                      "moved 640,300 800x600",  // dragged 80 right and 60 down, stopped on release
+                      "topmost 640,300 800x600 topmost",
+                      "sized 0,0 1920x1040 topmost",  // maximised to the work area
+                      "sized 0,0 1920x1080 topmost",  // full screen
+                      "notopmost 0,0 1920x1080",
+                      "sized 0,0 1920x1040",  // back from full screen, no longer top-most
+                      "minimized 0,0 1920x1040 minimized",
+                      "destroyed 0,0 1920x1040 minimized",
+                  }));
 }
 
 TEST(DemoMovie, WritingTheSameFileAgainLeavesTheSameBytes) {
   AppFolder app;
-  app.UseMovieBytes(InstalledDemo());
-  ASSERT_TRUE(app.Run().ExitedWith(0));
+  ASSERT_TRUE(RunDriven(app).ExitedWith(0));
   const std::string first = app.ReadFile("kestrel-demo.txt");
-  const RunResult again = app.Run();
+  const RunResult again = RunDriven(app);
   EXPECT_TRUE(again.ExitedWith(0)) << again.err;
   EXPECT_EQ(app.ReadFile("kestrel-demo.txt"), first);
 }
