@@ -13,6 +13,7 @@
 var DEMO_FILE = "kestrel-demo.txt";
 var DEMO_TEXT = "Written by the Kestrel demo movie through the shell's file streams.\n";
 var SKETCH_MOVIE = "flashModules\\Sketch.swf";
+var CACHE_URL = "http://kestrel.example/update/Kestrel.swf";
 var WINDOW_WIDTH = 800;
 var WINDOW_HEIGHT = 600;
 var TITLE_HEIGHT = 44;
@@ -26,7 +27,8 @@ var state = {
   rightClick: "No right-click reported yet.",
   pressed: null,  // the button under a held press
   hover: null,
-  nativeWindows: 0
+  nativeWindows: 0,
+  cached: false
 };
 var buttons = [];  // laid out by draw(): {id, label, x, y, w, h}
 var activity = [];  // the latest lines traced, shown in the activity panel
@@ -160,12 +162,15 @@ function drawParameters(x, y, w, h) {
   panel("Start-up parameters", x, y, w, h);
   var names = ["applicationWidth", "applicationHeight", "screenWidth", "screenHeight", "macAddress", "os"];
   for (var i = 0; i < names.length; i++) {
-    var line = y + 58 + i * 24;
+    var line = y + 58 + i * 22;
     text(names[i], x + 16, line, "#6b7588", "13px monospace");
     var value = parameter(names[i], "(not given)");
     text(value === "" ? "(empty)" : value, x + 170, line, "#1d2330", "bold 13px sans-serif");
   }
-  text("Stage " + stage.width + " x " + stage.height, x + 16, y + h - 16, "#6b7588", "12px sans-serif");
+  text("URL cache", x + 16, y + 58 + names.length * 22, "#6b7588", "13px monospace");
+  text(state.cached ? "holds the update" : "no update cached", x + 170, y + 58 + names.length * 22, "#1d2330",
+       "bold 13px sans-serif");
+  text("Stage " + stage.width + " x " + stage.height, x + 16, y + h - 12, "#6b7588", "12px sans-serif");
 }
 
 function drawActions(x, y, w, h) {
@@ -356,6 +361,7 @@ stage.addEventListener("resize", function () {
 
 say("Kestrel demo movie: started on a stage of " + stage.width + " x " + stage.height + ".");
 call("createComplete");
+state.cached = call("isExistsCacheFile", CACHE_URL) === "true";
 draw();
 // The window opens as large as the screen; the demo makes it a window of its own size.
 call("Resize", String(WINDOW_WIDTH), String(WINDOW_HEIGHT));
