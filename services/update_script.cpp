@@ -1,7 +1,7 @@
 // The update step at exit. The script goes into the temporary folder under a name the platform
 // picks (prefix "vlox", the temporary extension, then ".vbs"); it is created new, never opened
 // over a file that is already there, and started only once it is written whole: a script cut
-// short could delete an old file without moving the new one in.
+// short could set an old copy aside and never move the new one in.
 #include "services/update_script.h"
 
 #include <vector>

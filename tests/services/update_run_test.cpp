@@ -71,6 +71,23 @@ TEST_F(UpdateRun, TheScriptHostPutsTheUpdateInPlaceAfterTheProgramEnded) {
   ExpectUpdated();
 }
 
+// Regression: an application folder beyond one byte per character never updated, silently.
+TEST_F(UpdateRun, AnApplicationFolderBeyondOneByteUpdatesThroughAUnicodeScript) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::string folder = "\xe6\x97\xa5\xe6\x9c\xac";  // the folder C:\<two Japanese characters>
+  WriteHostFile(OnC(folder + "/a.dll"), "old a");
+  WriteHostFile(OnC(folder + "/update/a.dll"), "new a");
+  WriteHostFile(OnC(folder + "/update/res/x.txt"), "new res");
+  appDir = u"C:\\\u65e5\u672c\\";
+  updateDir = appDir + u"update\\";
+  exePath = appDir + u"nubocontainer.exe";
+  ExitWithUpdate();
+  ASSERT_TRUE(WaitFor([&] { return ScriptGone(); })) << "the script did not run to its end";
+  EXPECT_EQ(ReadHostFile(OnC(folder + "/a.dll")), "new a");
+  EXPECT_EQ(ReadHostFile(OnC(folder + "/res/x.txt")), "new res");
+  EXPECT_TRUE(HostNames(OnC(folder + "/update")).empty());
+}
+
 TEST_F(UpdateRun, WithRestartAfterUpdateTheProgramIsStartedAgain) {
   GTEST_FLAG_SET(death_test_style, "fast");
   // The restarted program reports the a.dll it finds.
