@@ -152,7 +152,8 @@ HANDLE OpenHostFile(const std::string& hostPath, DWORD desiredAccess, DWORD shar
   FileId id{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   if (!ShareAllows(lock, id, access, shareMode)) return fail(ERROR_SHARING_VIOLATION);
   int lockFd = -1;
-  if (access != 0) {
+  // Pipes and devices keep to this process's table: a second open of them would act on them.
+  if (access != 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
     if ((flags & O_ACCMODE) == O_WRONLY) lockFd = ReopenForReading(fd);
     int markers = lockFd >= 0 ? lockFd : fd;
     HoldMarkers(markers, access, shareMode);

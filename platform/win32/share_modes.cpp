@@ -223,6 +223,9 @@ bool OthersAllow(int lockFd, DWORD access, DWORD share) {
 }
 
 bool OthersShareDelete(const std::string& hostPath, const FileId& file) {
+  // Only regular files are opened to ask: opening a device or a pipe may act on it.
+  struct stat named;
+  if (lstat(hostPath.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return true;
   int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return true;  // a link, or unreadable: nothing to ask
   struct stat st;
