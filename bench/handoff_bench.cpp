@@ -1,6 +1,9 @@
 // The floor for a reply's latency: a bare hand-off between two threads with a mutex and a
 // condition variable each way. The owner hands a request to the worker and sleeps until the worker
-// hands it back; each round trip is one sample. Prints one JSON object.
+// hands it back; each round trip is one sample. --cpu N pins both threads to that core. Prints one
+// JSON object.
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -47,7 +50,12 @@ int main(int argc, char** argv) {
   size_t count = 2000;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--count") == 0) count = std::strtoull(argv[i + 1], nullptr, 10);
-    else return std::fprintf(stderr, "hand-off: unknown option %s\n", argv[i]), 1;
+    else if (std::strcmp(argv[i], "--cpu") == 0) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      CPU_SET(std::atoi(argv[i + 1]), &set);
+      if (sched_setaffinity(0, sizeof set, &set) != 0) return std::fprintf(stderr, "hand-off: cannot pin\n"), 1;
+    } else return std::fprintf(stderr, "hand-off: unknown option %s\n", argv[i]), 1;
   }
   constexpr size_t kWarmUp = 50;
   Slot toWorker, toOwner;

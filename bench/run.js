@@ -3,14 +3,18 @@
 //   node bench/run.js --build <build dir> [--reps N] [--smoke]
 //
 // The machines are shared and noisy, so the figures are taken in rounds: each round runs every
-// program once, ours and the figure it is compared with one right after the other, and every ratio
-// is taken within its round. The table gives the median, the minimum and the maximum over the
+// program once, ours and the figure it is compared with one right after the other (which goes first
+// alternates from round to round), and every ratio is taken within its round. The table gives the median, the minimum and the maximum over the
 // rounds (over every run, for the start-up). --smoke runs one round on tiny sizes, only to show the
-// programs still work: its figures mean nothing. A program that fails, or a peer that decodes other
-// bytes than ours, ends the run with status 1; a time never does.
+// programs still work: its figures mean nothing. A program that fails, or a peer that decodes or
+// writes other bytes than ours, ends the run with status 1; a time never does.
+//
+// Figures marked [program] are the real nubocontainer playing bench/write_movie.js, timed inside
+// the movie; [harness] ones run the shell's parts in a benchmark program of their own.
 'use strict';
 const { execFileSync } = require('child_process');
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 
 const args = process.argv.slice(2);
@@ -31,8 +35,16 @@ fs.mkdirSync(work, { recursive: true });
 
 const MiB = 1024 * 1024;
 const size = smoke
-  ? { writeBytes: 4 * MiB, count: 20, minTime: 0.001, decodeMs: 5, startupRuns: 1, frames: 5, presses: 20 }
-  : { writeBytes: 256 * MiB, count: 2000, minTime: 0.3, decodeMs: 300, startupRuns: 5, frames: 300, presses: 1000 };
+  ? { writeBytes: 4 * MiB, count: 20, minTime: 0.001, decodeMs: 5, startupRuns: 1, frames: 5, presses: 20,
+      movieBytes: 4 * MiB, movieSizes: [16, 4096, 65536, 1 * MiB], movieRepeat: 1 }
+  : { writeBytes: 256 * MiB, count: 2000, minTime: 0.3, decodeMs: 300, startupRuns: 5, frames: 300, presses: 1000,
+      movieBytes: 64 * MiB, movieSizes: [16, 256, 4096, 65536, 1 * MiB, 16 * MiB], movieRepeat: 5 };
+// The one core both threads share in the pinned latency runs.
+const pinCore = String(os.cpus().length - 1);
+// The buffers one large write's text goes through on its way to the file: the request the control
+// builds from the movie's string (the BSTR of the event) and the argument the router copies out of
+// it; the hex is then decoded over the argument itself.
+const roadCopies = 2;
 
 function run(program, programArgs) {
   try {
@@ -77,12 +89,100 @@ function decodePeerRound() {
   add('decode/node:mbps', out.mb_per_s);
 }
 
+// Runs ours and its peer in the order of the round: ours first in even rounds, the peer first in odd.
+function inTurn(round, ours, peer) {
+  if (round % 2 === 0) return [ours(), peer()];
+  const p = peer();
+  return [ours(), p];
+}
+
+const movieProgram = (job, extra = []) => lastJson(run(bin('nubo_bench_movie'), [
+  '--exe', path.join(build, 'bin', 'nubocontainer'), '--movie', path.join(__dirname, 'write_movie.js'),
+  '--payloads', payloads, '--dir', work, '--job', JSON.stringify(job), ...extra,
+]));
+const windowsPath = (hostPath) => `Z:${path.resolve(hostPath).replace(/\//g, '\\')}`;
+
+// Byte for byte, a piece at a time: a program forked from here would count this process's memory
+// as its own peak (the kernel's peak resident memory survives the exec).
+function sameFiles(first, second) {
+  const fa = fs.openSync(first, 'r');
+  const fb = fs.openSync(second, 'r');
+  const a = Buffer.alloc(MiB);
+  const b = Buffer.alloc(MiB);
+  try {
+    for (;;) {
+      const na = fs.readSync(fa, a, 0, MiB, null);
+      const nb = fs.readSync(fb, b, 0, MiB, null);
+      if (na !== nb || !a.subarray(0, na).equals(b.subarray(0, nb))) return false;
+      if (na === 0) return true;
+    }
+  } finally {
+    fs.closeSync(fa);
+    fs.closeSync(fb);
+  }
+}
+
+// The movie's stream job beside Node's on the same texts, and the two files compared byte for byte.
+function movieStreamRound(round) {
+  const oursFile = path.join(work, 'movie-stream.bin');
+  const nodeFile = path.join(work, 'node-stream.bin');
+  const [ours, node] = inTurn(round,
+    () => movieProgram({ mode: 'stream', bytes: size.movieBytes, window: 8, path: windowsPath(oursFile) }),
+    () => {
+      const start = process.hrtime.bigint();
+      const out = lastJson(run(process.execPath, [peer('movie_write.js'), '--payloads', payloads, '--file', nodeFile,
+        '--bytes', String(size.movieBytes)]));
+      out.wall_ms = Number(process.hrtime.bigint() - start) / 1e6;
+      return out;
+    });
+  if (fs.statSync(oursFile).size !== size.movieBytes || !sameFiles(oursFile, nodeFile)) {
+    console.error(`bench: the movie's file (${fs.statSync(oursFile).size} bytes) is not Node's`);
+    process.exit(1);
+  }
+  fs.rmSync(oursFile);
+  fs.rmSync(nodeFile);
+  add('movie/ours:mbps', size.movieBytes / ours.movie.open_to_close_ms / 1e3);
+  add('movie/node:mbps', size.movieBytes / node.open_to_close_ms / 1e3);
+  add('movie/ours:wall', ours.wall_ms);
+  add('movie/node:wall', node.wall_ms);
+  add('movie/ours:call_p50', ours.movie.call_p50_us);
+  add('movie/ours:call_p99', ours.movie.call_p99_us);
+  add('movie/ours:rss', ours.peak_rss_mib);
+}
+
+// One write at a time of each size, and the plain copy of the largest one's text.
+function movieSizesRound(round) {
+  const file = path.join(work, 'movie-sizes.bin');
+  const largest = size.movieSizes[size.movieSizes.length - 1];
+  const [ours, copy] = inTurn(round,
+    () => movieProgram({ mode: 'sizes', sizes: size.movieSizes, repeat: size.movieRepeat, path: windowsPath(file) },
+      ['--chunks', '1']),
+    () => lastJson(run(bin('nubo_bench_copy'), ['--chars', String(2 * largest), '--buffers', String(roadCopies)])));
+  const expected = size.movieSizes.reduce((sum, n) => sum + n, 0) * size.movieRepeat;
+  if (fs.statSync(file).size !== expected) {
+    console.error(`bench: the sizes movie's file holds ${fs.statSync(file).size} bytes, not ${expected}`);
+    process.exit(1);
+  }
+  fs.rmSync(file);
+  for (const s of ours.movie.sizes) {
+    add(`sizes/${s.bytes}:call`, s.call_us);
+    add(`sizes/${s.bytes}:reply`, s.reply_us);
+    add(`sizes/${s.bytes}:per_char`, (s.call_us * 1e3) / (2 * s.bytes));
+    add(`sizes/${s.bytes}:reply_per_char`, (s.reply_us * 1e3) / (2 * s.bytes));
+  }
+  const biggest = ours.movie.sizes[ours.movie.sizes.length - 1];
+  add('sizes/largest:ms', biggest.call_us / 1e3);
+  add('sizes/largest:reply_ms', biggest.reply_us / 1e3);
+  add('sizes/copy:ms', copy.ms);
+}
+
 let writeWindow = 0;
-function writePathRound() {
+function writePathRound(round) {
   const bytes = String(size.writeBytes);
-  const ours = lastJson(run(bin('nubo_bench_write_path'), ['--mode', 'throughput', '--dir', work, '--bytes', bytes]));
-  const node = lastJson(run(process.execPath, [peer('write_path.js'), '--payloads', payloads, '--dir', work, '--bytes', bytes]));
-  const raw = lastJson(run(bin('nubo_bench_raw_write'), ['--dir', work, '--bytes', bytes]));
+  const [ours, [node, raw]] = inTurn(round,
+    () => lastJson(run(bin('nubo_bench_write_path'), ['--mode', 'throughput', '--dir', work, '--bytes', bytes])),
+    () => [lastJson(run(process.execPath, [peer('write_path.js'), '--payloads', payloads, '--dir', work, '--bytes', bytes])),
+      lastJson(run(bin('nubo_bench_raw_write'), ['--dir', work, '--bytes', bytes]))]);
   add('write/ours:mbps', ours.mb_per_s);
   add('write/ours:dispatch_p50', ours.dispatch_p50_us);
   add('write/ours:dispatch_p99', ours.dispatch_p99_us);
@@ -92,14 +192,23 @@ function writePathRound() {
   add('write/raw:mbps', raw.mb_per_s);
 }
 
-function latencyRound() {
+// Small writes' replies beside the bare hand-off, with every thread on one core and unpinned; the
+// harness and the real program.
+function latencyRound(round) {
   const count = String(size.count);
-  const ours = lastJson(run(bin('nubo_bench_write_path'), ['--mode', 'latency', '--dir', work, '--count', count]));
-  const bare = lastJson(run(bin('nubo_bench_handoff'), ['--count', count]));
-  add('reply/ours:p50', ours.reply_p50_us);
-  add('reply/ours:p99', ours.reply_p99_us);
-  add('reply/bare:p50', bare.p50_us);
-  add('reply/bare:p99', bare.p99_us);
+  for (const pinned of [true, false]) {
+    const pin = pinned ? ['--cpu', pinCore] : [];
+    const kind = pinned ? 'pinned' : 'free';
+    const [ours, bare] = inTurn(round,
+      () => lastJson(run(bin('nubo_bench_write_path'), ['--mode', 'latency', '--dir', work, '--count', count, ...pin])),
+      () => lastJson(run(bin('nubo_bench_handoff'), ['--count', count, ...pin])));
+    const movie = movieProgram({ mode: 'latency', count: size.count, path: windowsPath(path.join(work, 'movie-latency.bin')) }, pin);
+    add(`reply/${kind}/ours:p50`, ours.reply_p50_us);
+    add(`reply/${kind}/ours:p99`, ours.reply_p99_us);
+    add(`reply/${kind}/bare:p50`, bare.p50_us);
+    add(`reply/${kind}/bare:p99`, bare.p99_us);
+    add(`reply/${kind}/movie:p50`, movie.movie.reply_p50_us);
+  }
 }
 
 function startupRound() {
@@ -124,18 +233,20 @@ function inputRound() {
 // A full 1920 x 1080 frame drawn by a movie, and the same frame in the reference renderer.
 const referenceModules = path.join(build, 'reference', 'node_modules');
 const middle = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
-function canvasRound() {
+function canvasRound(round) {
   const frames = String(smoke ? 1 : 10);
-  const ours = lastJson(run(bin('nubo_bench_canvas'), ['--movie', path.join(__dirname, 'frame_movie.js'), '--frames', frames]));
-  const skia = lastJson(run(process.execPath, [peer('canvas_frame.js'), '--modules', referenceModules, '--frames', frames]));
+  const [ours, skia] = inTurn(round,
+    () => lastJson(run(bin('nubo_bench_canvas'), ['--movie', path.join(__dirname, 'frame_movie.js'), '--frames', frames])),
+    () => lastJson(run(process.execPath, [peer('canvas_frame.js'), '--modules', referenceModules, '--frames', frames])));
   add('frame/ours:ms', middle(ours.frame_ms));
   add('frame/skia:ms', middle(skia.frame_ms));
 }
 
-const rounds = [codecRound, decodePeerRound, writePathRound, latencyRound, startupRound, inputRound, canvasRound];
+const rounds = [writePathRound, movieStreamRound, movieSizesRound, latencyRound, startupRound, inputRound, canvasRound];
 for (let r = 0; r < reps; r++) {
   process.stderr.write(`bench: round ${r + 1} of ${reps}\n`);
-  for (const round of rounds) round();
+  const decoding = r % 2 === 0 ? [codecRound, decodePeerRound] : [decodePeerRound, codecRound];
+  for (const round of [...decoding, ...rounds]) round(r);
 }
 
 // --- the table ---
@@ -197,28 +308,67 @@ for (const kind of ['small', 'large']) {
   const mib = Math.round(size.writeBytes / MiB);
   const node = ratio('write/ours:mbps', 'write/node:mbps');
   const raw = ratio('write/ours:mbps', 'write/raw:mbps');
-  row(`write path, ${mib} MiB in 64 KiB writes, ${writeWindow} in flight`, fig(st('write/ours:mbps'), 'MB/s'), `Node writeSync ${fig(st('write/node:mbps'), 'MB/s')}`,
+  row(`[harness] write path, ${mib} MiB in 64 KiB writes, ${writeWindow} in flight`, fig(st('write/ours:mbps'), 'MB/s'), `Node writeSync ${fig(st('write/node:mbps'), 'MB/s')}`,
     times(node), '>= 1.0x Node', node.median >= 1.0);
   row('', '', `raw write(2) ${fig(st('write/raw:mbps'), 'MB/s')}`, `${percent(raw)} of raw`, '>= 25% of raw', raw.median >= 0.25);
-  row('owner thread: routing one 64 KiB write, p50', fig(st('write/ours:dispatch_p50'), 'us'), '-', '', '', undefined);
-  row('owner thread: routing one 64 KiB write, p99', fig(st('write/ours:dispatch_p99'), 'us'), '-', '', '<= 100 us',
+  row('[harness] owner thread: routing one 64 KiB write, p50', fig(st('write/ours:dispatch_p50'), 'us'), '-', '', '', undefined);
+  row('[harness] owner thread: routing one 64 KiB write, p99', fig(st('write/ours:dispatch_p99'), 'us'), '-', '', '<= 100 us',
     median(flat('write/ours:dispatch_p99')) <= 100);
-  row('peak resident memory, write path', fig(st('write/ours:rss'), 'MiB'), '-', '', '<= 100 MiB', median(flat('write/ours:rss')) <= 100);
+  row('[harness] peak resident memory, write path', fig(st('write/ours:rss'), 'MiB'), '-', '', '<= 100 MiB', median(flat('write/ours:rss')) <= 100);
 }
 {
-  const r = ratio('reply/ours:p50', 'reply/bare:p50');
-  row('reply latency, small write, p50', fig(st('reply/ours:p50'), 'us'), `bare hand-off ${fig(st('reply/bare:p50'), 'us')}`,
-    times(r), '<= 2x hand-off', r.median <= 2);
-  const r99 = ratio('reply/ours:p99', 'reply/bare:p99');
-  row('reply latency, small write, p99', fig(st('reply/ours:p99'), 'us'), `bare hand-off ${fig(st('reply/bare:p99'), 'us')}`,
-    times(r99), '', undefined);
+  const mib = Math.round(size.movieBytes / MiB);
+  const node = ratio('movie/ours:mbps', 'movie/node:mbps');
+  row(`[program] movie writes ${mib} MiB in 64 KiB writes, 8 in flight: open to close`, fig(st('movie/ours:mbps'), 'MB/s'),
+    `Node, same texts ${fig(st('movie/node:mbps'), 'MB/s')}`, times(node), '>= 1.0x Node', node.median >= 1.0);
+  row('', 'file identical to Node\'s', 'compared byte for byte', '', '', undefined);
+  row('[program] the same job, whole process: spawn to exit', fig(st('movie/ours:wall'), 'ms'),
+    `Node process, with its warm-up pass ${fig(st('movie/node:wall'), 'ms')}`, '', '', undefined);
+  row('[program] movie\'s thread per 64 KiB call, p50', fig(st('movie/ours:call_p50'), 'us'), '-', '', '', undefined);
+  row('[program] movie\'s thread per 64 KiB call, p99', fig(st('movie/ours:call_p99'), 'us'), '-', '', '<= 150 us',
+    median(flat('movie/ours:call_p99')) <= 150);
+  row(`[program] peak resident memory, ${mib} MiB job`, fig(st('movie/ours:rss'), 'MiB'), '-', '', `<= ${mib} MiB`,
+    median(flat('movie/ours:rss')) <= mib);
+}
+{
+  const sizeName = (bytes) => (bytes >= MiB ? `${bytes / MiB} MiB` : bytes >= 1024 ? `${bytes / 1024} KiB` : `${bytes} B`);
+  // The call is the road from the movie's string to the worker's queue (every copy the text goes
+  // through); the reply comes once the worker has decoded the text and written the file.
+  for (const bytes of size.movieSizes) {
+    row(`[program] one write of ${sizeName(bytes)} (${2 * bytes} hex chars): the call`, fig(st(`sizes/${bytes}:call`), 'us'),
+      `per character ${fig(st(`sizes/${bytes}:per_char`), 'ns')}`, '', '', undefined);
+    row('', `to its reply ${fig(st(`sizes/${bytes}:reply`), 'us')}`,
+      `per character ${fig(st(`sizes/${bytes}:reply_per_char`), 'ns')}`, '', '', undefined);
+  }
+  const largest = size.movieSizes[size.movieSizes.length - 1];
+  const copy = ratio('sizes/largest:ms', 'sizes/copy:ms');
+  row(`[program] one write of ${sizeName(largest)}, the call: ${roadCopies} copies of the text (8 before)`, fig(st('sizes/largest:ms'), 'ms'),
+    `plain copy through ${roadCopies} buffers ${fig(st('sizes/copy:ms'), 'ms')}`, times(copy), '<= 2x copy', copy.median <= 2);
+  // Linear: from 64 KiB up, where the call's fixed cost no longer counts, a character costs no
+  // more in a larger write.
+  const base = size.movieSizes.includes(65536) ? 65536 : size.movieSizes[0];
+  const growth = ratio(`sizes/${largest}:per_char`, `sizes/${base}:per_char`);
+  row(`[program] the call's cost per character, ${sizeName(largest)} beside ${sizeName(base)}`, fig(st(`sizes/${largest}:per_char`), 'ns'),
+    `${sizeName(base)} ${fig(st(`sizes/${base}:per_char`), 'ns')}`, times(growth), '<= 2x', growth.median <= 2);
+}
+for (const kind of ['pinned', 'free']) {
+  const where = kind === 'pinned' ? `both threads on core ${pinCore}` : 'unpinned';
+  const r = ratio(`reply/${kind}/ours:p50`, `reply/${kind}/bare:p50`);
+  row(`[harness] reply latency, small write, p50, ${where}`, fig(st(`reply/${kind}/ours:p50`), 'us'),
+    `bare hand-off ${fig(st(`reply/${kind}/bare:p50`), 'us')}`, times(r), '<= 2x hand-off', r.median <= 2);
+  const r99 = ratio(`reply/${kind}/ours:p99`, `reply/${kind}/bare:p99`);
+  row(`[harness] reply latency, small write, p99, ${where}`, fig(st(`reply/${kind}/ours:p99`), 'us'),
+    `bare hand-off ${fig(st(`reply/${kind}/bare:p99`), 'us')}`, times(r99), '', undefined);
+  const m = ratio(`reply/${kind}/movie:p50`, `reply/${kind}/bare:p50`);
+  row(`[program] reply latency, 16-byte write, p50, ${where}`, fig(st(`reply/${kind}/movie:p50`), 'us'),
+    `bare hand-off ${fig(st(`reply/${kind}/bare:p50`), 'us')}`, times(m), '', undefined);
 }
 {
   const r = ratio('startup/ours:first', 'startup/node:exit');
-  row('start-up to the first call (per run)', fig(st('startup/ours:first'), 'ms'), `node -e 0 ${fig(st('startup/node:exit'), 'ms')}`,
+  row('[program] start-up to the first call (per run)', fig(st('startup/ours:first'), 'ms'), `node -e 0 ${fig(st('startup/node:exit'), 'ms')}`,
     times(r), '<= 1x Node', r.median <= 1);
   const e = ratio('startup/ours:exit', 'startup/node:exit');
-  row('start-up to the exit after "Close"', fig(st('startup/ours:exit'), 'ms'), '', times(e), '', undefined);
+  row('[program] start-up to the exit after "Close"', fig(st('startup/ours:exit'), 'ms'), '', times(e), '', undefined);
 }
 
 {

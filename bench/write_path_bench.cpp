@@ -8,9 +8,10 @@
 //               thread while the worker writes (from a fresh copy of the request text, as the
 //               site routes the text of each event), and the process's peak resident memory.
 //   latency:    `--count` small writes one at a time, each from its routing to its reply in the
-//               movie.
+//               movie; `--cpu N` pins the owner and the worker to that one core.
 //
 // Prints one JSON object. Any wrong reply or a file of the wrong size ends the run with status 1.
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -50,6 +51,7 @@ struct Options {
   size_t chunk = 64 * bench::kKiB;
   size_t window = 8;
   size_t count = 2000;
+  int cpu = -1;  // pin every thread to this core
 };
 
 [[noreturn]] void Fail(const std::string& why) {
@@ -176,6 +178,7 @@ Options ParseOptions(int argc, char** argv) {
     else if (flag == "--bytes") options.bytes = std::strtoull(value, nullptr, 10);
     else if (flag == "--window") options.window = std::strtoull(value, nullptr, 10);
     else if (flag == "--count") options.count = std::strtoull(value, nullptr, 10);
+    else if (flag == "--cpu") options.cpu = std::atoi(value);
     else Fail("unknown option " + flag);
   }
   if (options.mode != "throughput" && options.mode != "latency") Fail("--mode is throughput or latency");
@@ -187,6 +190,13 @@ Options ParseOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
+  if (options.cpu >= 0) {
+    // Before any thread starts: the file worker takes this thread's placement.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(options.cpu, &set);
+    if (sched_setaffinity(0, sizeof set, &set) != 0) Fail("cannot pin to core " + std::to_string(options.cpu));
+  }
   const std::string hostFile = options.dir + "/write-path-" + options.mode + ".bin";
   std::filesystem::remove(hostFile);
 

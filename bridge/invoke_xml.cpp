@@ -8,10 +8,12 @@
 // reference-decoded, and what BuildInvokeXml puts in is escaped, as the player does on its side.
 // Every scan is one forward pass, so the whole parse is linear in the request; the search for
 // "</arguments>" runs along with the passes instead of over the whole text first. The text of an
-// argument is found and checked for a '&' in one pass and copied once; from a request the caller
-// gives up, a long argument is not copied at all but keeps the request's storage.
+// argument is found and checked for a '&' in one pass and copied once (a long one a block at a
+// time, each block copied right after it is scanned); from a request the caller gives up, a long
+// argument is not copied at all but keeps the request's storage.
 #include "bridge/invoke_xml.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "bridge/text_scan.h"
@@ -21,14 +23,14 @@ namespace {
 
 constexpr size_t kNone = static_cast<size_t>(-1);
 
-size_t FindChar(const std::u16string& text, char16_t c, size_t from) {
+size_t FindChar(std::u16string_view text, char16_t c, size_t from) {
   if (from >= text.size()) return kNone;
   const char16_t* end = text.data() + text.size();
   const char16_t* found = bridge_scan::FindUnit(text.data() + from, end, c);
   return found == end ? kNone : static_cast<size_t>(found - text.data());
 }
 
-size_t FindText(const std::u16string& text, const std::u16string_view word, size_t from) {
+size_t FindText(std::u16string_view text, const std::u16string_view word, size_t from) {
   if (from >= text.size()) return kNone;
   const char16_t* end = text.data() + text.size();
   const char16_t* found = bridge_scan::FindWord(text.data() + from, end, word.data(), word.size());
@@ -37,7 +39,7 @@ size_t FindText(const std::u16string& text, const std::u16string_view word, size
 
 // text[begin, end) with its references decoded. Without a '&' in it, nearly every argument, the
 // text is copied once as it stands.
-std::u16string Decoded(const std::u16string& text, size_t begin, size_t end, bool mayHoldReference) {
+std::u16string Decoded(std::u16string_view text, size_t begin, size_t end, bool mayHoldReference) {
   const char16_t* first = text.data() + begin;
   const char16_t* last = text.data() + end;
   if (!mayHoldReference) return std::u16string(first, last);
@@ -47,14 +49,14 @@ std::u16string Decoded(const std::u16string& text, size_t begin, size_t end, boo
   return out;
 }
 
-bool HoldsAmpersand(const std::u16string& text, size_t begin, size_t end) {
+bool HoldsAmpersand(std::u16string_view text, size_t begin, size_t end) {
   const char16_t* last = text.data() + end;
   return bridge_scan::FindUnit(text.data() + begin, last, u'&') != last;
 }
 
 // The first '<' at or after from (the end of an argument's text), in one pass that also tells
 // whether the text before it holds a '&'.
-size_t FindArgumentEnd(const std::u16string& text, size_t from, bool* ampersand) {
+size_t FindArgumentEnd(std::u16string_view text, size_t from, bool* ampersand) {
   *ampersand = false;
   if (from >= text.size()) return kNone;
   const char16_t* end = text.data() + text.size();
@@ -66,13 +68,51 @@ size_t FindArgumentEnd(const std::u16string& text, size_t from, bool* ampersand)
   return p == end ? kNone : static_cast<size_t>(p - text.data());
 }
 
+// The text of the argument at begin into out, references decoded; the place of the '<' that ends
+// it, or kNone when none does (out then holds nothing of use). Most arguments end within the first
+// block and are copied as Decoded copies them. A longer one is copied a block at a time, each block
+// right after it is scanned, while it is still in the cache: the hex of a large file write costs
+// one pass over memory, not a scan and then a copy.
+size_t CopyArgument(std::u16string_view text, size_t begin, std::u16string& out) {
+  constexpr size_t kBlock = 4096;
+  const char16_t* data = text.data();
+  const char16_t* end = data + text.size();
+  const char16_t* first = data + std::min(begin, text.size());
+  const auto blockEnd = [end](const char16_t* p) { return static_cast<size_t>(end - p) > kBlock ? p + kBlock : end; };
+  const char16_t* stop = blockEnd(first);
+  const char16_t* hit = bridge_scan::FindEitherUnit(first, stop, u'<', u'&');
+  if (hit == stop && stop != end) {
+    out.reserve(static_cast<size_t>(end - first));  // all the rest at most
+    out.append(first, stop);
+    for (const char16_t* p = stop;;) {
+      stop = blockEnd(p);
+      hit = bridge_scan::FindEitherUnit(p, stop, u'<', u'&');
+      out.append(p, hit);
+      if (hit != stop || stop == end) break;
+      p = stop;
+    }
+    if (hit != end && *hit == u'<') return static_cast<size_t>(hit - data);
+    out.clear();  // a reference to decode, or no end: read again from the start
+  }
+  const bool ampersand = hit != end && *hit == u'&';
+  const char16_t* last = ampersand ? bridge_scan::FindUnit(hit + 1, end, u'<') : hit;
+  if (last == end) return kNone;
+  if (ampersand) {
+    out.reserve(static_cast<size_t>(last - first));
+    AppendXmlDecoded(out, first, last);
+  } else {
+    out.assign(first, last);
+  }
+  return static_cast<size_t>(last - data);
+}
+
 // Whether "</arguments>" begins at or before a position, found lazily: the scan asks for each
 // stretch it has passed, and what lies between an argument's '>' and '<' holds no '<', so no
 // "</arguments>" begins there and that stretch is never searched. Together the searches cover the
 // text once, up to where the scan stops.
 class ArgumentsEnd {
  public:
-  explicit ArgumentsEnd(const std::u16string& text) : text_(text) {}
+  explicit ArgumentsEnd(std::u16string_view text) : text_(text) {}
 
   // Searches every place up to and including last that is not searched yet.
   void SearchTo(size_t last) {
@@ -90,14 +130,14 @@ class ArgumentsEnd {
 
  private:
   static constexpr std::u16string_view kWord = u"</arguments>";
-  const std::u16string& text_;
+  std::u16string_view text_;
   size_t clear_ = 0;  // no "</arguments>" begins before this place
   bool found_ = false;
 };
 
 }  // namespace
 
-std::u16string ParseInvokeName(const std::u16string& request) {
+std::u16string ParseInvokeName(std::u16string_view request) {
   size_t q1 = FindChar(request, u'"', 0);
   if (q1 == kNone) return std::u16string();
   size_t q2 = FindChar(request, u'"', q1 + 1);
@@ -107,10 +147,10 @@ std::u16string ParseInvokeName(const std::u16string& request) {
 
 namespace {
 
-// The scanning rules: calls found(begin, end, ampersand) for the text of each argument in order,
-// ampersand telling whether that text holds a '&'.
-template <typename Found>
-void ScanArguments(const std::u16string& request, Found&& found) {
+// The scanning rules: calls take(begin) for the text of each argument in order, which reads it and
+// answers where it ends (the '<' after it), or kNone when nothing ends it.
+template <typename Take>
+void ScanArguments(std::u16string_view request, Take&& take) {
   size_t a = FindText(request, u"<arguments>", 0);
   if (a == kNone) return;
   size_t b = FindChar(request, u'>', a + 1);
@@ -123,11 +163,9 @@ void ScanArguments(const std::u16string& request, Found&& found) {
     size_t d = FindChar(request, u'>', b + 1);
     if (d == kNone) return;
     limit.SearchTo(d);
-    bool ampersand = false;
-    size_t e = FindArgumentEnd(request, d + 1, &ampersand);
+    size_t e = take(d + 1);
     if (e == kNone) return;
     limit.SkipTo(e);
-    found(d + 1, e, ampersand);
     b = FindChar(request, u'>', e + 1);
     if (b == kNone) return;
     limit.SearchTo(b + 1);
@@ -146,11 +184,15 @@ constexpr size_t kTakeOverLength = 4096;
 
 }  // namespace
 
-void ParseInvokeArguments(const std::u16string& request, std::vector<std::u16string>& arguments) {
+void ParseInvokeArguments(std::u16string_view request, std::vector<std::u16string>& arguments) {
   bool first = true;
-  ScanArguments(request, [&](size_t begin, size_t end, bool ampersand) {
+  ScanArguments(request, [&](size_t begin) {
+    std::u16string text;
+    const size_t end = CopyArgument(request, begin, text);
+    if (end == kNone) return kNone;
     MakeRoom(arguments, first);
-    arguments.push_back(Decoded(request, begin, end, ampersand));
+    arguments.push_back(std::move(text));
+    return end;
   });
 }
 
@@ -159,16 +201,20 @@ void ParseInvokeArguments(std::u16string&& request, std::vector<std::u16string>&
   // list and, after the scan, the request's own storage cut down to its text.
   bool first = true;
   size_t taken = kNone, takenBegin = 0, takenEnd = 0;
-  ScanArguments(request, [&](size_t begin, size_t end, bool ampersand) {
+  ScanArguments(request, [&](size_t begin) {
+    bool ampersand = false;
+    const size_t end = FindArgumentEnd(request, begin, &ampersand);
+    if (end == kNone) return kNone;
     MakeRoom(arguments, first);
     if (taken == kNone && !ampersand && end - begin >= kTakeOverLength) {
       taken = arguments.size();
       takenBegin = begin;
       takenEnd = end;
       arguments.emplace_back();
-      return;
+      return end;
     }
     arguments.push_back(Decoded(request, begin, end, ampersand));
+    return end;
   });
   if (taken == kNone) return;
   request.resize(takenEnd);

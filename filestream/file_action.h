@@ -43,7 +43,7 @@ class CFileWriteBytesAction : public CFileAction {
 
   std::u16string key;
   HANDLE handle;        // the stream's handle when the command arrived
-  std::u16string data;  // hexadecimal digit pairs
+  std::u16string data;  // hexadecimal digit pairs, decoded over themselves by execute
   DWORD written = 0;
   bool succeeded = false;
 };

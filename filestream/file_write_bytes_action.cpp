@@ -14,7 +14,7 @@ CFileWriteBytesAction::CFileWriteBytesAction(FileStreamService* service, std::u1
     : CFileAction(service), key(std::move(key)), handle(handle), data(std::move(data)) {}
 
 void CFileWriteBytesAction::execute() {
-  const std::vector<BYTE> bytes = decodeHexBytes(data);
+  const std::span<const BYTE> bytes = decodeHexBytesInPlace(data);  // data is not read again
   const size_t n = bytes.size();
   while (written < n) {
     DWORD done = 0;

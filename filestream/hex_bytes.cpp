@@ -72,17 +72,25 @@ size_t DecodeBlocks(const char16_t* text, size_t pairs, BYTE* out) {
 size_t DecodeBlocks(const char16_t*, size_t, BYTE*) { return 0; }
 #endif
 
-}  // namespace
-
-std::vector<BYTE> decodeHexBytes(const std::u16string& text) {
-  const size_t length = text.size();
-  const char16_t* p = text.data();
-  std::vector<BYTE> bytes((length + 1) / 2);
+// Byte i goes to out[i] once the characters of pairs 0..i are read, so out may be the text itself.
+void Decode(const char16_t* p, size_t length, BYTE* out) {
   const size_t pairs = length / 2;
-  BYTE* out = bytes.data();
   for (size_t i = DecodeBlocks(p, pairs, out); i < pairs; ++i) {
     out[i] = static_cast<BYTE>(DigitValue(p[2 * i]) * 16 + DigitValue(p[2 * i + 1]));
   }
   if (length % 2) out[pairs] = static_cast<BYTE>(DigitValue(p[length - 1]) * 16);
+}
+
+}  // namespace
+
+std::vector<BYTE> decodeHexBytes(const std::u16string& text) {
+  std::vector<BYTE> bytes((text.size() + 1) / 2);
+  Decode(text.data(), text.size(), bytes.data());
   return bytes;
+}
+
+std::span<BYTE> decodeHexBytesInPlace(std::u16string& text) {
+  BYTE* out = reinterpret_cast<BYTE*>(text.data());
+  Decode(text.data(), text.size(), out);
+  return std::span<BYTE>(out, (text.size() + 1) / 2);
 }

@@ -81,16 +81,19 @@ HRESULT STDMETHODCALLTYPE CFlashWnd1::Invoke(DISPID dispIdMember, REFIID, LCID, 
     const VARIANT& argument = pDispParams->rgvarg[pDispParams->cArgs - 1];
     if (argument.vt != VT_BSTR) return S_OK;
     try {
-      OnFlashCall(TextOf(argument.bstrVal));
+      // The router reads the event's own text: what it keeps, it copies out.
+      const BSTR text = argument.bstrVal;
+      OnFlashCall(text ? std::u16string_view(text, SysStringLen(text)) : std::u16string_view());
     } catch (...) {
-      // Out of memory copying the request: the movie's call gets no answer.
+      // Out of memory answering: the movie's call gets no answer.
     }
   }
   return S_OK;
 }
 
-void CFlashWnd1::OnFlashCall(std::u16string request) {
-  std::u16string answer = requestHandler ? requestHandler(std::move(request), *context) : std::u16string();
+void CFlashWnd1::OnFlashCall(std::u16string_view request) {
+  std::u16string answer =
+      requestHandler ? requestHandler(request.data(), request.size(), *context) : std::u16string();
   // The control parses the answer as XML, so its special characters are escaped.
   std::u16string value = u"<string>";
   AppendXmlEscaped(value, answer, false);

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "bridge/bridge_context.h"
 #include "bridge/request_handler.h"
@@ -42,9 +43,9 @@ class CFlashWnd1 : public COleContainerWnd<ShockwaveFlashObjects::IShockwaveFlas
   HRESULT STDMETHODCALLTYPE QueryService(REFGUID guidService, REFIID riid, void** ppvObject) override;
 
   // Runs the request handler for one call from the movie and gives the control its answer. The
-  // request is the site's own copy of the event's text, handed on to the handler. Without a
-  // handler every call answers the empty text.
-  void OnFlashCall(std::u16string request);
+  // request is the event's own text, valid while the event lasts: the handler copies out what it
+  // keeps. Without a handler every call answers the empty text.
+  void OnFlashCall(std::u16string_view request);
 
   IDirectDraw4* directDraw = nullptr;
   bool reportRightClick;

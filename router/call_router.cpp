@@ -110,7 +110,26 @@ std::u16string Serve(BridgeContext& context, const std::u16string& name, Argumen
   return CallHost(context, name, std::move(arguments));
 }
 
+std::u16string RouteText(std::u16string_view request, BridgeContext& context) {
+  try {
+    std::u16string name = ParseInvokeName(request);
+    Arguments arguments;
+    ParseInvokeArguments(request, arguments);
+    return Serve(context, name, arguments);
+  } catch (...) {
+    return std::u16string();
+  }
+}
+
 }  // namespace
+
+std::u16string CallRouter::Route(const std::u16string& request, BridgeContext& context) {
+  return RouteText(request, context);
+}
+
+std::u16string CallRouter::Route(const char16_t* request, size_t length, BridgeContext& context) {
+  return RouteText(std::u16string_view(request, length), context);
+}
 
 std::u16string CallRouter::Route(std::u16string&& request, BridgeContext& context) {
   try {
@@ -120,13 +139,5 @@ std::u16string CallRouter::Route(std::u16string&& request, BridgeContext& contex
     return Serve(context, name, arguments);
   } catch (...) {
     return std::u16string();
-  }
-}
-
-std::u16string CallRouter::Route(const std::u16string& request, BridgeContext& context) {
-  try {
-    return Route(std::u16string(request), context);
-  } catch (...) {
-    return std::u16string();  // no memory for the copy
   }
 }

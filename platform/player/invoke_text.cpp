@@ -1,9 +1,13 @@
 #include "platform/player/invoke_text.h"
 
+#include <cstring>
 #include <map>
+#include <span>
 #include <string_view>
 #include <utility>
 
+#include "platform/player/script_text.h"
+#include "platform/player/text_runs.h"
 #include "platform/win32/utf.h"
 
 namespace nubo::player {
@@ -153,27 +157,135 @@ class Reader {
   size_t pos_ = 0;
 };
 
+
+constexpr std::u16string_view kHead = u"<invoke name=\"";
+constexpr std::u16string_view kMiddle = u"\" returntype=\"xml\"><arguments>";
+constexpr std::u16string_view kOpen = u"<string>";
+constexpr std::u16string_view kClose = u"</string>";
+constexpr std::u16string_view kTail = u"</arguments></invoke>";
+constexpr size_t kLongestBstr = 0x7FFFFFF0;  // a BSTR's byte count fits 32 bits
+
+std::u16string_view Entity(char16_t c) {
+  switch (c) {
+    case u'&': return u"&amp;";
+    case u'<': return u"&lt;";
+    case u'>': return u"&gt;";
+    default: return u"&quot;";
+  }
+}
+
+// Where the pieces of a text go: Measure counts them, Append and Write put them in place. A piece
+// is units as they stand or, from the engine's text, the run of plain ASCII bytes at a place,
+// taken as units (found by the sink: Write widens the bytes in the same pass that finds them).
+struct Measure {
+  size_t length = 0;
+  void Units(const char16_t*, size_t n) { length += n; }
+  size_t PlainAscii(const unsigned char* p, const unsigned char* end, unsigned char quote) {
+    const size_t n = text_runs::PlainAsciiRun(p, end, '&', '<', '>', quote);
+    length += n;
+    return n;
+  }
+};
+
+struct Append {
+  std::u16string& out;
+  void Units(const char16_t* p, size_t n) { out.append(p, n); }
+};
+
+struct Write {
+  char16_t* out;
+  void Units(const char16_t* p, size_t n) {
+    std::memcpy(out, p, n * sizeof(char16_t));
+    out += n;
+  }
+  size_t PlainAscii(const unsigned char* p, const unsigned char* end, unsigned char quote) {
+    const size_t n = text_runs::WidenPlainAscii(p, end, '&', '<', '>', quote, out);
+    out += n;
+    return n;
+  }
+};
+
+void Put(std::u16string_view piece, auto& sink) { sink.Units(piece.data(), piece.size()); }
+
+// The escaped text as pieces in order: the runs that need no escaping as they stand, each special
+// character as its reference.
+template <typename Sink>
+void EscapedPieces(std::u16string_view text, bool inAttribute, Sink& sink) {
+  const char16_t* p = text.data();
+  const char16_t* end = p + text.size();
+  const char16_t quote = inAttribute ? u'"' : u'&';
+  while (p != end) {
+    const size_t run = text_runs::PlainRun(p, end, u'&', u'<', u'>', quote);
+    if (run) sink.Units(p, run);
+    p += run;
+    if (p != end) Put(Entity(*p++), sink);
+  }
+}
+
+// The same for the engine's bytes, read as Utf16FromCesu reads them: the escaping and the
+// conversion are one pass.
+template <typename Sink>
+void EscapedPieces(EngineText text, bool inAttribute, Sink& sink) {
+  const auto* data = reinterpret_cast<const unsigned char*>(text.bytes.data());
+  const auto* end = data + text.bytes.size();
+  const unsigned char quote = inAttribute ? '"' : '&';
+  size_t i = 0;
+  while (i < text.bytes.size()) {
+    i += sink.PlainAscii(data + i, end, quote);
+    if (i == text.bytes.size()) break;
+    if (data[i] < 0x80) {
+      Put(Entity(data[i++]), sink);
+      continue;
+    }
+    char16_t units[2];
+    size_t count = 0;
+    i += ReadEngineCharacter(text.bytes, i, units, &count);
+    sink.Units(units, count);  // never special: every special character is ASCII
+  }
+}
+
+template <typename Name, typename Arguments, typename Sink>
+void RequestPieces(const Name& name, const Arguments& arguments, Sink& sink) {
+  Put(kHead, sink);
+  EscapedPieces(name, true, sink);
+  Put(kMiddle, sink);
+  for (const auto& argument : arguments) {
+    Put(kOpen, sink);
+    EscapedPieces(argument, false, sink);
+    Put(kClose, sink);
+  }
+  Put(kTail, sink);
+}
+
+// A text made of pieces, in one allocation of its length: pieces(sink) is walked twice, once to
+// measure and once to put them in place.
+template <typename Pieces>
+std::u16string Build(Pieces&& pieces) {
+  Measure measure;
+  pieces(measure);
+  std::u16string out;
+  out.reserve(measure.length);
+  Append append{out};
+  pieces(append);
+  return out;
+}
+
+template <typename Pieces>
+BSTR BuildBstr(Pieces&& pieces) {
+  Measure measure;
+  pieces(measure);
+  if (measure.length > kLongestBstr) return nullptr;
+  BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(measure.length));
+  if (!text) return nullptr;
+  Write write{text};
+  pieces(write);
+  return text;
+}
+
 }  // namespace
 
 std::u16string EscapeXmlText(const std::u16string& text, bool inAttribute) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (char16_t c : text) {
-    switch (c) {
-      case u'&': out += u"&amp;"; break;
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      case u'"':
-        if (inAttribute) {
-          out += u"&quot;";
-          break;
-        }
-        out.push_back(c);
-        break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
+  return Build([&](auto& sink) { EscapedPieces(text, inAttribute, sink); });
 }
 
 std::u16string DecodeXmlEntities(const std::u16string& text) {
@@ -191,10 +303,15 @@ std::u16string DecodeXmlEntities(const std::u16string& text) {
 }
 
 std::u16string BuildInvokeRequest(const std::u16string& name, const Strings& arguments) {
-  std::u16string out = u"<invoke name=\"" + EscapeXmlText(name, true) + u"\" returntype=\"xml\"><arguments>";
-  for (const auto& argument : arguments) out += WrapStringValue(argument);
-  out += u"</arguments></invoke>";
-  return out;
+  return Build([&](auto& sink) { RequestPieces(name, arguments, sink); });
+}
+
+BSTR BuildInvokeRequestBstr(const std::u16string& name, const Strings& arguments) {
+  return BuildBstr([&](auto& sink) { RequestPieces(name, arguments, sink); });
+}
+
+BSTR BuildInvokeRequestBstr(EngineText name, std::span<const EngineText> arguments) {
+  return BuildBstr([&](auto& sink) { RequestPieces(name, arguments, sink); });
 }
 
 bool ParseInvokeRequest(const std::u16string& request, std::u16string* name, Strings* arguments) {
@@ -235,7 +352,11 @@ bool ParseInvokeRequest(const std::u16string& request, std::u16string* name, Str
 }
 
 std::u16string WrapStringValue(const std::u16string& value) {
-  return u"<string>" + EscapeXmlText(value, false) + u"</string>";
+  return Build([&](auto& sink) {
+    Put(kOpen, sink);
+    EscapedPieces(value, false, sink);
+    Put(kClose, sink);
+  });
 }
 
 bool ParseReturnValue(const std::u16string& text, std::optional<std::u16string>* value) {

@@ -8,9 +8,13 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/player/movie.h"
+#include "platform/player/script_text.h"
+#include "platform/win32/com.h"
 
 namespace nubo::player {
 
@@ -23,6 +27,13 @@ std::u16string DecodeXmlEntities(const std::u16string& text);
 
 // <invoke name="N" returntype="xml"><arguments><string>a</string>...</arguments></invoke>
 std::u16string BuildInvokeRequest(const std::u16string& name, const Strings& arguments);
+// The same request as the BSTR the FlashCall event carries, made in one allocation; none when it
+// is too long for a BSTR or there is no memory for it.
+BSTR BuildInvokeRequestBstr(const std::u16string& name, const Strings& arguments);
+
+// The same from the engine's strings, converted as Utf16FromCesu converts them while they are
+// escaped: a movie's call goes from the engine into the event's text in one pass.
+BSTR BuildInvokeRequestBstr(EngineText name, std::span<const EngineText> arguments);
 
 // Reads an invoke request. Arguments are <string>, <number>, <true/>, <false/>, <null/> and
 // <undefined/> elements, each handed to the movie as text ("true", "false", "" for the last two).

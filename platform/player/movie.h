@@ -9,11 +9,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/player/stage_event.h"
+#include "platform/player/script_text.h"
 #include "platform/win32/base.h"
 
 namespace nubo::player {
@@ -29,6 +31,14 @@ class MovieHost {
   // ExternalInterface.call: raises FlashCall synchronously with the request text; the answer the
   // shell gave with SetReturnValue (decoded from its <string> form), or none when it gave none.
   virtual std::optional<std::u16string> CallExternal(const std::u16string& name, const Strings& args) = 0;
+  // The same for a script movie, with the name and arguments as its engine holds them: the control
+  // converts them while it builds the request. Other hosts get them converted, through CallExternal.
+  virtual std::optional<std::u16string> CallExternalFromEngine(EngineText name, std::span<const EngineText> args) {
+    Strings converted;
+    converted.reserve(args.size());
+    for (const EngineText& arg : args) converted.push_back(Utf16FromCesu(arg.bytes));
+    return CallExternal(Utf16FromCesu(name.bytes), converted);
+  }
   // trace(): one line on standard output.
   virtual void Trace(const std::string& utf8Line) = 0;
   // The start-up parameters handed over by FlashVars, in arrival order.

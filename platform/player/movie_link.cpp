@@ -20,6 +20,11 @@ std::optional<std::u16string> MovieLink::CallExternal(const std::u16string& name
   return control_->CallExternal(name, args);
 }
 
+std::optional<std::u16string> MovieLink::CallExternalFromEngine(EngineText name, std::span<const EngineText> args) {
+  if (!control_) return std::nullopt;
+  return control_->CallExternalFromEngine(name, args);
+}
+
 void MovieLink::Trace(const std::string& utf8Line) {
   std::fwrite(utf8Line.data(), 1, utf8Line.size(), stdout);
   std::fputc('\n', stdout);

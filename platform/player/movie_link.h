@@ -23,6 +23,7 @@ class MovieLink final : public MovieHost {
   void Detach();
 
   std::optional<std::u16string> CallExternal(const std::u16string& name, const Strings& args) override;
+  std::optional<std::u16string> CallExternalFromEngine(EngineText name, std::span<const EngineText> args) override;
   void Trace(const std::string& utf8Line) override;
   const std::vector<std::pair<std::u16string, std::u16string>>& Parameters() const override;
   SIZE StageSize() const override;

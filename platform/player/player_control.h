@@ -138,6 +138,7 @@ class PlayerControl final : public ShockwaveFlashObjects::IShockwaveFlash,
 
   // ---- what the playing movie asks, through its MovieLink ----
   std::optional<std::u16string> CallExternal(const std::u16string& name, const Strings& args);
+  std::optional<std::u16string> CallExternalFromEngine(EngineText name, std::span<const EngineText> args);
   const std::vector<std::pair<std::u16string, std::u16string>>& Parameters() const { return parameters_; }
   SIZE StageSize() const { return stage_; }
 
@@ -150,6 +151,8 @@ class PlayerControl final : public ShockwaveFlashObjects::IShockwaveFlash,
   // Resizes the canvas to the stage and has the movie told, once, from the loop.
   void NoteStageSize();
   void StopFrameClock();
+  // Raises FlashCall with the request, which it frees; the answer given with SetReturnValue.
+  std::optional<std::u16string> RaiseFlashCall(BSTR request);
 
   IUnknown* Identity() { return static_cast<ShockwaveFlashObjects::IShockwaveFlash*>(this); }
   HRESULT ActivateInPlace(IOleClientSite* site);

@@ -250,13 +250,20 @@ HRESULT PlayerControl::SetReturnValue(BSTR returnValue) {
 // ==== what the playing movie asks of the control (through its MovieLink) =========================
 
 std::optional<std::u16string> PlayerControl::CallExternal(const std::u16string& name, const Strings& args) {
+  return RaiseFlashCall(BuildInvokeRequestBstr(name, args));
+}
+
+std::optional<std::u16string> PlayerControl::CallExternalFromEngine(EngineText name, std::span<const EngineText> args) {
+  return RaiseFlashCall(BuildInvokeRequestBstr(name, args));
+}
+
+std::optional<std::u16string> PlayerControl::RaiseFlashCall(BSTR request) {
+  if (!request) return std::nullopt;
   SelfReference alive(Identity());
-  const std::u16string request = BuildInvokeRequest(name, args);
   VARIANTARG argument;
   VariantInit(&argument);
   argument.vt = VT_BSTR;
-  argument.bstrVal = SysAllocStringLen(request.data(), static_cast<UINT>(request.size()));
-  if (!argument.bstrVal) return std::nullopt;
+  argument.bstrVal = request;
 
   returnValues_.emplace_back();
   events_.Raise(ShockwaveFlashObjects::DISPID_FLASHCALL, &argument, 1);

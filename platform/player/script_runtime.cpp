@@ -274,12 +274,13 @@ duk_int_t ScriptRuntime::CallExternal(duk_context* ctx, duk_idx_t argc) {
   bool answered = false;
   bool failed = false;
   try {
-    const std::u16string name = Utf16FromCesu(BytesAt(ctx, 0));
-    Strings args;
-    for (duk_idx_t i = 1; i < argc; ++i) args.push_back(Utf16FromCesu(BytesAt(ctx, i)));
+    // The strings stay on the engine's stack for the whole call.
+    std::vector<EngineText> args;
+    args.reserve(static_cast<size_t>(argc) - 1);
+    for (duk_idx_t i = 1; i < argc; ++i) args.push_back({BytesAt(ctx, i)});
     if (host_) {
       HostTime shellTime(HeapClock(ctx));
-      if (std::optional<std::u16string> reply = host_->CallExternal(name, args)) {
+      if (std::optional<std::u16string> reply = host_->CallExternalFromEngine({BytesAt(ctx, 0)}, args)) {
         answer = CesuFromUtf16(*reply);
         answered = true;
       }

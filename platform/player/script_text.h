@@ -13,10 +13,19 @@
 
 namespace nubo::player {
 
+// A string as the engine holds it, read where it lies.
+struct EngineText {
+  std::string_view bytes;
+};
+
 // UTF-16 code units → engine bytes (CESU-8), unit for unit.
 std::string CesuFromUtf16(std::u16string_view text);
 
 // Engine bytes, CESU-8 or UTF-8 or a mix, → UTF-16; a malformed byte reads as U+FFFD.
 std::u16string Utf16FromCesu(std::string_view bytes);
+
+// The character at bytes[i] as Utf16FromCesu reads it: its one or two units go to out (*units says
+// how many); returns the bytes it took.
+size_t ReadEngineCharacter(std::string_view bytes, size_t i, char16_t* out, size_t* units);
 
 }  // namespace nubo::player

@@ -5,6 +5,8 @@
 // libraries register theirs by an explicit call (the player control: start-up and the tests'
 // setup call nubo::player::RegisterPlayerControlClass). Factories run outside the lock, so an
 // object may create others while it is made.
+#include <malloc.h>
+
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -18,6 +20,16 @@ namespace {
 constexpr size_t kPrefix = sizeof(UINT);
 
 UINT* PrefixOf(BSTR s) { return reinterpret_cast<UINT*>(reinterpret_cast<char*>(s) - kPrefix); }
+
+// The heap keeps large blocks for the next one. By default the C library maps every block from
+// 32 MiB up afresh and unmaps it when it is freed, so each large file write from a movie (its
+// request BSTR, then the argument the router copies out of it) paid for its memory one page fault
+// at a time, more than for all its copying. Free memory beyond the trim threshold still goes back.
+[[gnu::constructor]] void KeepLargeBlocks() {
+  constexpr int kLarge = 256 << 20;
+  mallopt(M_MMAP_THRESHOLD, kLarge);
+  mallopt(M_TRIM_THRESHOLD, kLarge);
+}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -77,23 +78,34 @@ TEST_F(Router, Table) {
       {"createComplete goes on to the host", u"createComplete", {}, true, false, u"from host"},
       {"a lower-case createComplete is just another name", u"createcomplete", {}, true, false, u"from host"},
       {"empty arguments are kept", u"Anything", {u"", u"a", u""}, true, false, u"from host"},
+      {"a long argument comes whole", u"Anything", {u"k", std::u16string(5000, u'f'), u"x"}, true, false, u"from host"},
   };
-  for (const RouteCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    BridgeContext fresh;
-    Host seen;
-    seen.context = &fresh;
-    fresh.hostCallback = &Host::Callback;
-    fresh.hostUserData = &seen;
-    EXPECT_EQ(CallRouter::Route(BuildInvokeXml(c.name, c.arguments), fresh), c.answer);
-    EXPECT_EQ(fresh.fileStreams != nullptr, c.toFileStreams);
-    ASSERT_EQ(seen.calls.size(), c.toHost ? 1u : 0u);
-    if (c.toHost) {
-      EXPECT_EQ(seen.calls[0].name, c.name);
-      EXPECT_EQ(seen.calls[0].arguments, c.arguments);
-      EXPECT_EQ(seen.calls[0].result, u"") << "the record is made with an empty result";
+  // The request given up, kept by the caller, or read where it lies (the site's event text).
+  const std::function<std::u16string(const std::u16string&, BridgeContext&)> forms[] = {
+      [](const std::u16string& request, BridgeContext& to) { return CallRouter::Route(std::u16string(request), to); },
+      [](const std::u16string& request, BridgeContext& to) { return CallRouter::Route(request, to); },
+      [](const std::u16string& request, BridgeContext& to) {
+        return CallRouter::Route(request.data(), request.size(), to);
+      },
+  };
+  for (const auto& form : forms) {
+    for (const RouteCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      BridgeContext fresh;
+      Host seen;
+      seen.context = &fresh;
+      fresh.hostCallback = &Host::Callback;
+      fresh.hostUserData = &seen;
+      EXPECT_EQ(form(BuildInvokeXml(c.name, c.arguments), fresh), c.answer);
+      EXPECT_EQ(fresh.fileStreams != nullptr, c.toFileStreams);
+      ASSERT_EQ(seen.calls.size(), c.toHost ? 1u : 0u);
+      if (c.toHost) {
+        EXPECT_EQ(seen.calls[0].name, c.name);
+        EXPECT_EQ(seen.calls[0].arguments, c.arguments);
+        EXPECT_EQ(seen.calls[0].result, u"") << "the record is made with an empty result";
+      }
+      EXPECT_EQ(fresh.movieReady, c.name == u"createComplete");
     }
-    EXPECT_EQ(fresh.movieReady, c.name == u"createComplete");
   }
   test_pump::PumpPending();
 }

@@ -272,6 +272,27 @@ TEST(InvokeParse, ARequestGivenUpGivesTheSameArguments) {
   EXPECT_EQ(arguments, expected) << "the request kept by the caller";
 }
 
+TEST(InvokeParse, LongArgumentsAgreeWithTheRulesAcrossBlocks) {
+  // A long argument is copied block by block as it is scanned: its end, a reference in it, or no
+  // end at all, on both sides of the first blocks' edges.
+  for (size_t length : {4094u, 4095u, 4096u, 4097u, 8191u, 8192u, 8193u, 12289u}) {
+    const std::u16string plain(length, u'9');
+    const std::u16string requests[] = {
+        WithArguments(u"<string>" + plain + u"</string><string>k</string>"),
+        WithArguments(u"<string>" + plain + u"&amp;</string>"),
+        WithArguments(u"<string>&lt;" + plain + u"</string>"),
+        WithArguments(u"<string>" + plain.substr(0, length / 2) + u"&gt;" + plain.substr(length / 2) + u"</string>"),
+        u"<invoke name=\"n\"><arguments><string>k</string><string>" + plain,
+        u"<invoke name=\"n\"><arguments><string>" + plain + u"&amp;" + plain,
+    };
+    for (const std::u16string& request : requests) {
+      Strings arguments;
+      ParseInvokeArguments(request, arguments);
+      ASSERT_EQ(arguments, ScanByTheRules(request)) << "length " << length << ", request of " << request.size();
+    }
+  }
+}
+
 TEST(InvokeParse, DelimitersAreFoundAtEveryDistance) {
   // Arguments of every length up to past two blocks of 32, each with a '&' at every place.
   for (size_t length = 0; length < 80; ++length) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace {
@@ -68,6 +70,12 @@ std::vector<BYTE> RuleBytes(const std::u16string& text) {
   return bytes;
 }
 
+// The in-place decoding, on a copy of the text.
+std::vector<BYTE> InPlace(std::u16string text) {
+  const std::span<BYTE> bytes = decodeHexBytesInPlace(text);
+  return std::vector<BYTE>(bytes.begin(), bytes.end());
+}
+
 TEST(HexBytes, EveryCharacterDecodesByTheRuleAtEveryPlaceOfALongText) {
   // Long texts take the many-characters-at-a-time path; each character of the 16-bit range stands
   // at one of 80 places (past two blocks of 32 and into the one-pair-at-a-time rest), as the first
@@ -78,6 +86,7 @@ TEST(HexBytes, EveryCharacterDecodesByTheRuleAtEveryPlaceOfALongText) {
     std::u16string text = filler;
     text[code % filler.size()] = static_cast<char16_t>(code);
     ASSERT_EQ(decodeHexBytes(text), RuleBytes(text)) << "character " << code << " at " << code % filler.size();
+    ASSERT_EQ(InPlace(text), RuleBytes(text)) << "in place: character " << code << " at " << code % filler.size();
   }
 }
 
@@ -87,6 +96,7 @@ TEST(HexBytes, EveryLengthAroundTheBlocks) {
     std::u16string text;
     for (size_t i = 0; i < length; ++i) text.push_back(u"0123456789abcdefXYZ"[(i * 7) % 19]);
     ASSERT_EQ(decodeHexBytes(text), RuleBytes(text)) << "length " << length;
+    ASSERT_EQ(InPlace(text), RuleBytes(text)) << "in place: length " << length;
   }
 }
 

@@ -1,11 +1,14 @@
 // Any text as the control reads it: a request in CallFunction, a value given with SetReturnValue.
-// Whatever the control accepts must come back the same through the control's own writer.
+// Whatever the control accepts must come back the same through the control's own writer; and the
+// same bytes as a movie's engine string make the request their conversion makes.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/player/invoke_text.h"
+#include "platform/player/script_text.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_text.h"
 
@@ -32,5 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::u16string decoded = nubo::player::DecodeXmlEntities(text);
   FUZZ_CHECK(decoded.size() <= text.size(), "decoding made %zu units of %zu", decoded.size(), text.size());
+
+  // The same bytes as a movie's engine string: the one-pass request is the converted text's.
+  const nubo::player::EngineText engine{std::string_view(reinterpret_cast<const char*>(data), size)};
+  const nubo::player::EngineText engineArguments[] = {engine, {}};
+  const BSTR request = nubo::player::BuildInvokeRequestBstr(engine, engineArguments);
+  const std::u16string converted = nubo::player::Utf16FromCesu(engine.bytes);
+  const std::u16string expected = nubo::player::BuildInvokeRequest(converted, {converted, u""});
+  const bool same = request && std::u16string(request, SysStringLen(request)) == expected;
+  SysFreeString(request);
+  FUZZ_CHECK(same, "the request from engine bytes %s differs", fuzz_text::Dump(converted).c_str());
   return 0;
 }

@@ -1,8 +1,10 @@
 // Any text as file data: ceil(L/2) bytes, each (value of first * 16 + value of second) mod 256,
 // where a character's value is its digit value, its upper-cased ASCII letter's code minus 55, or 0,
 // and a missing last character counts as code 0.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,5 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(bytes[i] == expected, "pair %zu (%04x %04x) gave %02x, the rule %02x", i, first, second, bytes[i],
                expected);
   }
+  std::u16string spoiled = text;
+  const std::span<BYTE> inPlace = decodeHexBytesInPlace(spoiled);
+  FUZZ_CHECK(std::equal(inPlace.begin(), inPlace.end(), bytes.begin(), bytes.end()),
+             "decoding %zu characters in place gave other bytes", text.size());
   return 0;
 }
