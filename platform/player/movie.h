@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/player/stage_event.h"
 #include "platform/player/script_text.h"
+#include "platform/player/stage_event.h"
 #include "platform/win32/base.h"
 
 namespace nubo::player {
