@@ -21,8 +21,11 @@ class Backend {
   virtual const char* Name() const = 0;
   // A top-level window's picture changed inside the area (client coordinates of that window).
   virtual void PictureChanged(HWND window, const RECT& area) = 0;
-  // Called by a message loop that is about to wait: a backend reads its own events here and
+  // A backend with events of its own: GetMessageW calls Poll before it waits, without the window
+  // manager's lock; the backend reads its events there (feeding input through desktop.h) and
   // answers when it wants to be called again (none: only when something else wakes the loop).
+  // A backend that can wake a waiting loop itself posts to the thread (PostThreadMessageW).
+  virtual bool HasEvents() const { return false; }
   virtual std::optional<std::chrono::steady_clock::time_point> Poll() { return std::nullopt; }
 };
 

@@ -16,6 +16,7 @@
 // meanwhile so that two threads sending to each other cannot deadlock.
 #include <algorithm>
 
+#include "platform/win32/display_backend.h"
 #include "platform/win32/fault.h"
 #include "platform/win32/input_script.h"
 #include "platform/win32/user_state.h"
@@ -122,6 +123,8 @@ BOOL WINAPI GetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) 
   if (!FilterWindowIsValid(window)) return -1;
   std::shared_ptr<ThreadQueue> queue = CurrentQueue();
   MessageFilter filter{window, filterMin, filterMax};
+  bool polled = false;
+  std::optional<Clock::time_point> displayDue;
   for (;;) {
     RunSentMessages(lock, *queue);
     HWND activate = nullptr;
@@ -132,7 +135,19 @@ BOOL WINAPI GetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) 
     // Nothing to hand out: an input script's next line comes now, or wakes the loop when due.
     std::optional<Clock::time_point> scriptDue;
     if (RunInputScriptLine(lock, *queue, &scriptDue)) continue;
+    // A display backend reads its own events before the loop sleeps (the headless one has none);
+    // what they gave is looked for once more before the wait.
+    nubo::win32::display::Backend& backend = nubo::win32::display::Current();
+    if (backend.HasEvents() && !polled) {
+      lock.unlock();
+      displayDue = backend.Poll();
+      lock.lock();
+      polled = true;
+      continue;
+    }
+    if (displayDue && (!scriptDue || *displayDue < *scriptDue)) scriptDue = displayDue;
     WaitForWork(lock, *queue, filter, scriptDue);
+    polled = false;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/win32/display_backend.h"
 #include "tests/platform/window_test_support.h"
 
 namespace nubo::win32::testing {
@@ -424,6 +425,54 @@ TEST_F(Pictures, ARoundedWindowRegionCutsTheCornersOnScreen) {
   EXPECT_EQ(screen.At(200, 101), kRed) << "the top edge between the corners";
   EXPECT_EQ(WindowFromPoint(POINT{101, 101}), nullptr) << "the cut corner is not the window's";
   EXPECT_EQ(WindowFromPoint(POINT{150, 150}), window);
+}
+
+}  // namespace
+}  // namespace nubo::win32::testing
+
+namespace nubo::win32::testing {
+namespace {
+
+// A display backend that records what it is shown and, once, hands the loop an event of its own.
+class RecordingBackend : public display::Backend {
+ public:
+  const char* Name() const override { return "recording"; }
+  void PictureChanged(HWND window, const RECT& area) override { changes.emplace_back(window, area); }
+  bool HasEvents() const override { return true; }
+  std::optional<std::chrono::steady_clock::time_point> Poll() override {
+    ++polls;
+    if (pending) {
+      pending = false;
+      desktop::MoveMouse(110, 160);  // a person's hand, read from the display
+    }
+    return std::nullopt;
+  }
+  std::vector<std::pair<HWND, RECT>> changes;
+  int polls = 0;
+  bool pending = true;
+};
+
+TEST_F(Pictures, TheDisplayBackendIsShownWhatWasDrawnAndFeedsItsEventsToTheLoop) {
+  auto owned = std::make_unique<RecordingBackend>();
+  RecordingBackend* backend = owned.get();
+  display::Install(std::move(owned));
+  EXPECT_STREQ(display::Current().Name(), "recording");
+  HWND top = Make(ColouredClass(kWhite), WS_POPUP | WS_VISIBLE, 100, 100, 200, 100);
+  HWND child = Make(ColouredClass(kRed), WS_CHILD | WS_VISIBLE, 20, 10, 50, 40, top);
+  Drain();
+  backend->changes.clear();
+  RECT part{5, 5, 15, 15};
+  InvalidateRect(child, &part, TRUE);
+  Drain();
+  ASSERT_EQ(backend->changes.size(), 1u);
+  EXPECT_EQ(backend->changes[0].first, top) << "the top-level window's picture changed";
+  EXPECT_EQ(backend->changes[0].second, (RECT{25, 15, 35, 25})) << "in its client coordinates";
+
+  MSG msg;
+  ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0)) << "the backend's event ends the wait";
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_MOUSEMOVE));
+  EXPECT_EQ(msg.hwnd, top);
+  EXPECT_GE(backend->polls, 1);
 }
 
 }  // namespace
