@@ -181,7 +181,12 @@ struct Measure {
   size_t length = 0;
   void Units(const char16_t*, size_t n) { length += n; }
   size_t PlainAscii(const unsigned char* p, const unsigned char* end, unsigned char quote) {
+#if defined(__x86_64__)
+    const size_t n = text_runs::HasWideVectors() ? text_runs::PlainAsciiRunWide(p, end, '&', '<', '>', quote)
+                                                 : text_runs::PlainAsciiRun(p, end, '&', '<', '>', quote);
+#else
     const size_t n = text_runs::PlainAsciiRun(p, end, '&', '<', '>', quote);
+#endif
     length += n;
     return n;
   }
@@ -199,7 +204,12 @@ struct Write {
     out += n;
   }
   size_t PlainAscii(const unsigned char* p, const unsigned char* end, unsigned char quote) {
+#if defined(__x86_64__)
+    const size_t n = text_runs::HasWideVectors() ? text_runs::WidenPlainAsciiWide(p, end, '&', '<', '>', quote, out)
+                                                 : text_runs::WidenPlainAscii(p, end, '&', '<', '>', quote, out);
+#else
     const size_t n = text_runs::WidenPlainAscii(p, end, '&', '<', '>', quote, out);
+#endif
     out += n;
     return n;
   }

@@ -91,6 +91,57 @@ inline size_t PlainRun(const char16_t* p, const char16_t* end, char16_t a, char1
   return static_cast<size_t>(p - start);
 }
 
+#if defined(__x86_64__)
+// The same two runs 32 bytes at a time, for processors with 32-byte vectors (most x86-64 ones
+// today): the control's share of a large write is mostly these two loops. The rest of a run after
+// the last whole block goes through the portable versions.
+typedef uint8_t Bytes32 __attribute__((vector_size(32)));
+
+inline bool HasWideVectors() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+}
+
+__attribute__((target("avx2"))) inline Bytes32 Stops32(const unsigned char* p, unsigned char a, unsigned char b,
+                                                        unsigned char c, unsigned char d) {
+  Bytes32 v;
+  std::memcpy(&v, p, sizeof v);
+  return v | reinterpret_cast<Bytes32>((v == a) | (v == b) | (v == c) | (v == d));
+}
+
+__attribute__((target("avx2"))) inline bool Any32(Bytes32 v) {
+  return __builtin_ia32_pmovmskb256(reinterpret_cast<char __attribute__((vector_size(32)))>(v)) != 0;
+}
+
+__attribute__((target("avx2"))) inline size_t PlainAsciiRunWide(const unsigned char* p, const unsigned char* end,
+                                                                 unsigned char a, unsigned char b, unsigned char c,
+                                                                 unsigned char d) {
+  const unsigned char* start = p;
+  for (; end - p >= 128; p += 128) {
+    if (Any32(Stops32(p, a, b, c, d) | Stops32(p + 32, a, b, c, d) | Stops32(p + 64, a, b, c, d) |
+              Stops32(p + 96, a, b, c, d))) {
+      break;
+    }
+  }
+  for (; end - p >= 32 && !Any32(Stops32(p, a, b, c, d)); p += 32) {
+  }
+  return static_cast<size_t>(p - start) + PlainAsciiRun(p, end, a, b, c, d);
+}
+
+__attribute__((target("avx2"))) inline size_t WidenPlainAsciiWide(const unsigned char* p, const unsigned char* end,
+                                                                   unsigned char a, unsigned char b, unsigned char c,
+                                                                   unsigned char d, char16_t* out) {
+  const unsigned char* start = p;
+  for (; end - p >= 32 && !Any32(Stops32(p, a, b, c, d)); p += 32, out += 32) {
+    const Units16 low = __builtin_convertvector(Load<Bytes16>(p), Units16);
+    const Units16 high = __builtin_convertvector(Load<Bytes16>(p + 16), Units16);
+    std::memcpy(out, &low, sizeof low);
+    std::memcpy(out + 16, &high, sizeof high);
+  }
+  return static_cast<size_t>(p - start) + WidenPlainAscii(p, end, a, b, c, d, out);
+}
+#endif
+
 // Bytes below 0x80, written out as units.
 inline void Widen(const unsigned char* p, size_t n, char16_t* out) {
   for (; n >= 16; p += 16, out += 16, n -= 16) {

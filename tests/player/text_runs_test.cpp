@@ -10,6 +10,7 @@
 
 #include "platform/player/invoke_text.h"
 #include "platform/player/script_text.h"
+#include "platform/player/text_runs.h"
 #include "platform/win32/com.h"
 #include "platform/win32/utf.h"
 
@@ -191,6 +192,36 @@ TEST(FastTextAgreesWithPlain, RequestsFromShellStringsAndFromEngineText) {
               PlainRequest(u"FileStreamWriteBytes", {PlainUtf16(engine)}));
   }
 }
+
+#if defined(__x86_64__)
+TEST(FastTextAgreesWithPlain, WideAndPortableRunsAgree) {
+  // Where the processor has 32-byte vectors the control takes the wide runs; the portable ones
+  // must find and widen the same: every byte that stops a run at every place of 200, all lengths.
+  if (!text_runs::HasWideVectors()) GTEST_SKIP() << "no 32-byte vectors here";
+  std::vector<std::string> texts = EngineBytes();
+  for (int byte : {0x26, 0x3C, 0x3E, 0x22, 0x80, 0xFF, 0x00, 0x61}) {  // & < > " high bytes, NUL, a
+    for (size_t at = 0; at < 200; ++at) {
+      std::string text(200, '5');
+      text[at] = static_cast<char>(byte);
+      texts.push_back(text);
+    }
+  }
+  for (size_t length = 0; length < 300; ++length) texts.push_back(std::string(length, 'f'));
+  for (const std::string& text : texts) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    for (unsigned char quote : {'&', '"'}) {
+      const size_t run = text_runs::PlainAsciiRun(p, end, '&', '<', '>', quote);
+      ASSERT_EQ(text_runs::PlainAsciiRunWide(p, end, '&', '<', '>', quote), run) << "text of " << text.size();
+      std::u16string portable(text.size(), u'?'), wide(text.size(), u'?');
+      ASSERT_EQ(text_runs::WidenPlainAscii(p, end, '&', '<', '>', quote, portable.data()), run);
+      ASSERT_EQ(text_runs::WidenPlainAsciiWide(p, end, '&', '<', '>', quote, wide.data()), run);
+      ASSERT_EQ(wide, portable) << "text of " << text.size();
+      ASSERT_EQ(portable.substr(0, run), std::u16string(text.begin(), text.begin() + static_cast<ptrdiff_t>(run)));
+    }
+  }
+}
+#endif
 
 TEST(FastTextAgreesWithPlain, EngineRequestWithoutArguments) {
   EXPECT_EQ(FromBstr(BuildInvokeRequestBstr(EngineText{"createComplete"}, {})),
