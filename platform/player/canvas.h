@@ -108,6 +108,9 @@ class Canvas {
   // Set by every call that may have changed a pixel; the player reads and clears it when it paints.
   bool TakeDirty();
   bool dirty() const { return dirty_; }
+  // False once cairo has refused something and stopped drawing (it never recovers): what the
+  // checks before every cairo call are there to prevent.
+  bool Healthy() const { return cairo_status(cr_) == CAIRO_STATUS_SUCCESS; }
 
   // ---- state ----
   void Save();

@@ -13,6 +13,8 @@
 namespace nubo::player {
 namespace {
 
+constexpr double kLargestFontPx = 100000;
+
 // The standard replaces every ASCII blank by a space: a canvas draws one line.
 std::string OneLine(std::string_view utf8) {
   std::string text(utf8);
@@ -108,7 +110,9 @@ PangoLayout* Canvas::Layout(std::string_view utf8) {
   if (layoutFont_ != font.text) {
     PangoFontDescription* description = pango_font_description_new();
     pango_font_description_set_family(description, font.families.c_str());
-    pango_font_description_set_absolute_size(description, std::max(font.sizePx, 0.0) * PANGO_SCALE);
+    // Pango keeps sizes in integer units: a size beyond any screen is drawn at the largest it keeps.
+    const double size = std::clamp(font.sizePx, 0.0, kLargestFontPx);
+    pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
     pango_font_description_set_weight(description, static_cast<PangoWeight>(font.weight));
     pango_font_description_set_style(description, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     pango_layout_set_font_description(layout_, description);
@@ -130,7 +134,7 @@ void Canvas::TextOffset(PangoLayout* layout, double* dx, double* dy) {
   }
   // The em square: the font's ascent and descent scaled to add up to its size, which is where
   // browsers put "top", "middle" and "bottom".
-  const double size = state().font.sizePx;
+  const double size = std::clamp(state().font.sizePx, 0.0, kLargestFontPx);
   const double total = box.ascent + box.descent;
   const double emAscent = total > 0 ? size * box.ascent / total : box.ascent;
   const double emDescent = total > 0 ? size * box.descent / total : box.descent;

@@ -281,3 +281,55 @@ TEST_F(ScriptCanvasTest, FrameCallbacksRunOnceWithTheTimeAndCanBeCancelled) {
 
 }  // namespace
 }  // namespace nubo::player
+
+namespace nubo::player {
+namespace {
+
+// Every method of the context, and every attribute, given values of every kind: each call either
+// works or throws something the movie catches; the process never fails and the canvas still draws.
+TEST_F(ScriptCanvasTest, NothingAMoviePassesBreaksTheCanvas) {
+  Play(R"JS(
+    var ctx = stage.getContext("2d");
+    var img = ctx.createImageData(2, 2);
+    var gradient = ctx.createLinearGradient(0, 0, 10, 0);
+    var hostile = { valueOf: function () { throw new Error("valueOf"); }, toString: function () { throw new Error("toString"); } };
+    var values = [undefined, null, NaN, Infinity, -Infinity, 0, -1, 1e308, -1e308, 2147483648, 0.5, "", "12",
+                  "red", "evenodd", "nonsense", [], [1, 2], [1e308, -1], {}, {x: 1e308, y: NaN}, hostile,
+                  Symbol("s"), function () {}, img, gradient, true];
+    var methods = [];
+    for (var name in ctx) if (typeof ctx[name] === "function") methods.push(name);
+    var calls = 0, thrown = 0;
+    var seed = 7;
+    function pick() { seed = (seed * 1103515245 + 12345) % 2147483648; return values[seed % values.length]; }
+    for (var round = 0; round < 40; round++) {
+      for (var m = 0; m < methods.length; m++) {
+        var args = [];
+        var count = round % 10;
+        for (var a = 0; a < count; a++) args.push(pick());
+        try { calls++; ctx[methods[m]].apply(ctx, args); } catch (e) { thrown++; }
+      }
+      ["fillStyle", "strokeStyle", "lineWidth", "lineCap", "lineJoin", "miterLimit", "lineDashOffset",
+       "globalAlpha", "font", "textAlign", "textBaseline"].forEach(function (attribute) {
+        try { ctx[attribute] = pick(); } catch (e) { thrown++; }
+      });
+    }
+    ["1e308px serif", "99999999999px sans-serif", "0px serif"].forEach(function (font) {
+      ctx.font = font;
+      try { ctx.fillText("big", 10, 10); ctx.measureText("big"); } catch (e) { thrown++; }
+    });
+    try { ctx.getImageData(0, 0, 100000, 100000); } catch (e) { thrown++; }
+    try { ctx.createImageData(-70000, 70000); } catch (e) { thrown++; }
+    for (var s = 0; s < 10000; s++) ctx.save();
+    for (var r = 0; r < 10001; r++) ctx.restore();
+    var dot = ctx.createImageData(1, 1);
+    dot.data[0] = 0x12; dot.data[1] = 0x34; dot.data[2] = 0x56; dot.data[3] = 255;
+    ctx.putImageData(dot, 1, 1);  // whatever clip and transform the calls left
+    trace("done", calls > 500, thrown > 0, methods.length >= 39);
+  )JS");
+  EXPECT_THAT(host.traces, ElementsAre("done true true true"));
+  EXPECT_EQ(Pixel(1, 1), (std::array<int, 4>{0x12, 0x34, 0x56, 255}));
+  EXPECT_TRUE(host.canvas->Healthy());
+}
+
+}  // namespace
+}  // namespace nubo::player
