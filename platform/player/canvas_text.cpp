@@ -13,7 +13,7 @@
 namespace nubo::player {
 namespace {
 
-constexpr double kLargestFontPx = 100000;
+constexpr double kLargestFontPx = 4096;
 
 // The standard replaces every ASCII blank by a space: a canvas draws one line.
 std::string OneLine(std::string_view utf8) {
@@ -110,7 +110,8 @@ PangoLayout* Canvas::Layout(std::string_view utf8) {
   if (layoutFont_ != font.text) {
     PangoFontDescription* description = pango_font_description_new();
     pango_font_description_set_family(description, font.families.c_str());
-    // Pango keeps sizes in integer units: a size beyond any screen is drawn at the largest it keeps.
+    // Pango keeps sizes in integer units and cairo makes no font far beyond any screen (it leaks
+    // the one it refuses): larger sizes are drawn at the largest kept.
     const double size = std::clamp(font.sizePx, 0.0, kLargestFontPx);
     pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
     pango_font_description_set_weight(description, static_cast<PangoWeight>(font.weight));
@@ -153,7 +154,8 @@ void Canvas::TextOffset(PangoLayout* layout, double* dx, double* dy) {
 void Canvas::DrawText(std::string_view utf8, double x, double y, std::optional<double> maxWidth, bool stroke) {
   if (!std::isfinite(x) || !std::isfinite(y)) return;
   if (maxWidth && !(std::isfinite(*maxWidth) && *maxWidth > 0)) return;
-  if (utf8.empty() || !UseTransform()) return;
+  // A font of no size draws nothing (and cairo would make a font it cannot free).
+  if (utf8.empty() || !(state().font.sizePx > 0) || !UseTransform()) return;
   PangoLayout* layout = Layout(utf8);
   double dx, dy;
   TextOffset(layout, &dx, &dy);
@@ -186,6 +188,7 @@ void Canvas::StrokeText(std::string_view utf8, double x, double y, std::optional
 }
 
 TextMetrics Canvas::MeasureText(std::string_view utf8) {
+  if (!(state().font.sizePx > 0)) return TextMetrics{};
   PangoLayout* layout = Layout(utf8);
   const LineBox box = Measure(layout);
   double dx, dy;
