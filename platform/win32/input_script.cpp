@@ -1,6 +1,7 @@
 // Input scripts (input_script.h): parsing, and running one line at a time on a thread's loop.
 #include "platform/win32/input_script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -31,13 +32,15 @@ std::optional<Runner>& TheRunner() {
 
 bool g_environmentRead = false;
 
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
 std::vector<std::string_view> Words(std::string_view line) {
   std::vector<std::string_view> words;
   size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    while (i < line.size() && Blank(line[i])) ++i;
     size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    while (i < line.size() && !Blank(line[i])) ++i;
     if (i > start) words.push_back(line.substr(start, i - start));
   }
   return words;
@@ -93,7 +96,7 @@ bool NamedKey(std::string_view name, std::vector<int>* keys) {
   if (character.size() != 1) return false;
   std::optional<user::KeyStroke> stroke = user::KeyOfCharacter(character[0]);
   if (!stroke) return false;
-  if (stroke->shift) keys->push_back(VK_SHIFT);
+  if (stroke->shift && std::find(keys->begin(), keys->end(), VK_SHIFT) == keys->end()) keys->push_back(VK_SHIFT);
   keys->push_back(stroke->virtualKey);
   return true;
 }
@@ -104,13 +107,17 @@ bool KeyChord(std::string_view chord, std::vector<int>* keys, std::string* why) 
     size_t plus = chord.find('+');
     if (plus == std::string_view::npos || plus + 1 >= chord.size()) break;
     std::string modifier = Lower(chord.substr(0, plus));
-    if (modifier == "alt") keys->push_back(VK_MENU);
-    else if (modifier == "ctrl" || modifier == "control") keys->push_back(VK_CONTROL);
-    else if (modifier == "shift") keys->push_back(VK_SHIFT);
-    else {
+    int key = modifier == "alt" ? VK_MENU : modifier == "ctrl" || modifier == "control" ? VK_CONTROL
+                                            : modifier == "shift" ? VK_SHIFT : 0;
+    if (key == 0) {
       *why = "unknown modifier '" + modifier + "'";
       return false;
     }
+    if (std::find(keys->begin(), keys->end(), key) != keys->end()) {
+      *why = "modifier '" + modifier + "' given twice";
+      return false;
+    }
+    keys->push_back(key);
     chord.remove_prefix(plus + 1);
   }
   if (!NamedKey(chord, keys)) {

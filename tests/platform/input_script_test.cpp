@@ -40,6 +40,7 @@ TEST(InputScriptParsing, EachLineBecomesOneStep) {
       {"key f12", Kind::Key, 0, 0, MouseButton::Left, {VK_F12}},
       {"key shift+tab", Kind::Key, 0, 0, MouseButton::Left, {VK_SHIFT, VK_TAB}},
       {"key ctrl++", Kind::Key, 0, 0, MouseButton::Left, {VK_CONTROL, VK_SHIFT, VK_OEM_PLUS}},
+      {"key shift+?", Kind::Key, 0, 0, MouseButton::Left, {VK_SHIFT, VK_OEM_2}},  // Shift once
       {"wait 250", Kind::Wait, 250, 0, MouseButton::Left, {}},
   };
   for (const Row& row : rows) {
@@ -75,6 +76,7 @@ TEST(InputScriptParsing, BadLinesAreReportedWithTheirNumberAndSkipped) {
       "click 1 2 sideways\n"
       "key hyper+x\n"
       "key nosuchkey\n"
+      "key alt+ALT+x\n"
       "wait -5\n"
       "wheel\n"
       "text\n"
@@ -88,16 +90,17 @@ TEST(InputScriptParsing, BadLinesAreReportedWithTheirNumberAndSkipped) {
       "line 7: unknown button 'sideways'",
       "line 8: unknown modifier 'hyper'",
       "line 9: unknown key 'nosuchkey'",
-      "line 10: MS must be a whole number of milliseconds, 0 or more",
-      "line 11: expected \"wheel DY\"",
-      "line 12: expected \"text STRING\"",
-      "line 13: expected \"up [BUTTON]\"",
-      "line 14: expected \"capture FILE.png\"",
+      "line 10: modifier 'alt' given twice",
+      "line 11: MS must be a whole number of milliseconds, 0 or more",
+      "line 12: expected \"wheel DY\"",
+      "line 13: expected \"text STRING\"",
+      "line 14: expected \"up [BUTTON]\"",
+      "line 15: expected \"capture FILE.png\"",
   };
   EXPECT_EQ(script.errors, expected);
   ASSERT_EQ(script.lines.size(), 2u) << "the good lines stay";
   EXPECT_EQ(script.lines[0].line, 2);
-  EXPECT_EQ(script.lines[1].line, 15);
+  EXPECT_EQ(script.lines[1].line, 16);
   EXPECT_EQ(script.lines[1].kind, Kind::Down);
 }
 
