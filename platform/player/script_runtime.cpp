@@ -199,6 +199,7 @@ void ScriptRuntime::DispatchStageEvent(const StageEvent& event) {
   duk_context* ctx = heap_.get();
   StackScope scope(ctx);
   SyncParameters();
+  ScriptTurn turn(HeapClock(ctx));  // the listeners of one event share a turn, as one task does
   const bool resize = std::string_view(event.type) == "resize";
   auto prepare = [&event, resize](duk_context* c) -> duk_ret_t {
     if (resize) ResetStageContext(c);
@@ -220,6 +221,7 @@ void ScriptRuntime::RunFrame(double timeMs) {
   duk_context* ctx = heap_.get();
   StackScope scope(ctx);
   SyncParameters();
+  ScriptTurn turn(HeapClock(ctx));
   pendingFrames_ = 0;  // callbacks asked for from now on wait for the next frame
   auto take = [timeMs](duk_context* c) -> duk_ret_t {
     TakeFrameCallbacks(c);

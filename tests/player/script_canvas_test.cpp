@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -329,6 +330,31 @@ TEST_F(ScriptCanvasTest, NothingAMoviePassesBreaksTheCanvas) {
   EXPECT_THAT(host.traces, ElementsAre("done true true true"));
   EXPECT_EQ(Pixel(1, 1), (std::array<int, 4>{0x12, 0x34, 0x56, 255}));
   EXPECT_TRUE(host.canvas->Healthy());
+}
+
+}  // namespace
+}  // namespace nubo::player
+
+namespace nubo::player {
+namespace {
+
+// Regression: listeners and frame callbacks ran without the script time limit, so a runaway one
+// hung the shell.
+TEST(ScriptStageTime, ARunawayListenerOrFrameIsStoppedAndTheMovieGoesOn) {
+  TestStageHost host;
+  std::unique_ptr<Movie> movie = MakeScriptMovie(R"JS(
+    var clicks = 0;
+    stage.addEventListener("click", function () { clicks++; if (clicks === 1) for (;;) {} trace("click " + clicks); });
+    requestAnimationFrame(function () { for (;;) {} });
+  )JS", "runaway.js", kDefaultHeapBudget, std::chrono::milliseconds(200));
+  ASSERT_NE(movie, nullptr);
+  movie->Start(host);
+  StageEvent click;
+  click.type = "click";
+  movie->DispatchStageEvent(click);  // stopped after its time
+  movie->RunFrame(1);                 // stopped too
+  movie->DispatchStageEvent(click);
+  EXPECT_THAT(host.traces, ElementsAre("click 2"));
 }
 
 }  // namespace
