@@ -200,6 +200,7 @@ class PlayerControl final : public ShockwaveFlashObjects::IShockwaveFlash,
   SIZE announced_{0, 0};  // the stage size the movie last heard of
   bool tracking_ = false;  // TrackMouseEvent asked for the leave
   std::chrono::steady_clock::time_point clockStart_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point lastInvalidate_{};
   StageInput input_;
 };
 

@@ -1,11 +1,12 @@
 // The stage of the stand-in control: the movie's canvas, the frame clock, the paint and the
 // user's input.
 //
-// Frames. What a movie draws is shown when its turn ends: the end of a turn starts the frame
-// clock, a 16 ms timer of the control's window. Each tick runs the frame callbacks the movie
-// asked for (while the stage is shown), then invalidates the window if the canvas changed; the
-// clock stops when no callback waits. The paint itself comes when the loop is idle, so the
-// stage is painted at most once a tick, about 60 times a second.
+// Frames. What a movie draws is shown when its turn ends: the window is invalidated at once when
+// the last invalidation is a frame (16 ms) old, and the end of a turn starts the frame clock, a
+// 16 ms timer of the control's window. Each tick runs the frame callbacks the movie asked for
+// (while the stage is shown), then invalidates the window if the canvas changed; the clock stops
+// when no callback waits. The paint itself comes when the loop is idle, so the stage is painted
+// at most about once a frame, about 60 times a second.
 //
 // Input. The control's window gets the mouse and keyboard messages the site passes on (with
 // right-click reporting on, the site keeps the right button's). A press gives the window the
@@ -91,7 +92,17 @@ std::shared_ptr<Canvas> PlayerControl::StageCanvas() {
   return canvas_;
 }
 
-void PlayerControl::OnTurnEnded() { StartFrameClock(); }
+void PlayerControl::OnTurnEnded() {
+  // A turn that ends a frame's time after the last paint is shown at once; else the clock's next
+  // tick shows it, so the stage is never painted more often than once a frame.
+  const auto now = std::chrono::steady_clock::now();
+  const bool frameOld = now - lastInvalidate_ >= std::chrono::milliseconds(kFrameMilliseconds);
+  if (canvas_ && canvas_->dirty() && window_ && frameOld) {
+    lastInvalidate_ = now;
+    InvalidateRect(window_, nullptr, FALSE);
+  }
+  StartFrameClock();
+}
 
 void PlayerControl::StartFrameClock() {
   if (frameClock_ || !window_) return;
@@ -118,7 +129,10 @@ void PlayerControl::OnFrameTick() {
       }
     }
   }
-  if (canvas_ && canvas_->dirty() && window_) InvalidateRect(window_, nullptr, FALSE);
+  if (canvas_ && canvas_->dirty() && window_) {
+    lastInvalidate_ = std::chrono::steady_clock::now();
+    InvalidateRect(window_, nullptr, FALSE);
+  }
   if (!(started_ && movie_ && movie_->WantsFrame())) StopFrameClock();
   Release();
 }

@@ -59,7 +59,9 @@ duk_int_t IndexIn(duk_context* ctx, duk_idx_t fn) {
 }
 
 duk_ret_t AddEventListener(duk_context* ctx) {
-  if (duk_get_top(ctx) < 2) duk_error_raw(ctx, DUK_ERR_TYPE_ERROR, nullptr, 0, "addEventListener: 2 arguments required");
+  if (duk_get_top(ctx) < 2) {
+    duk_error_raw(ctx, DUK_ERR_TYPE_ERROR, nullptr, 0, "addEventListener: 2 arguments required");
+  }
   duk_set_top(ctx, 2);
   if (duk_is_null_or_undefined(ctx, 1)) return 0;
   if (!duk_is_function(ctx, 1)) {

@@ -263,7 +263,10 @@ TEST_F(ScriptCanvasTest, ListenersRunInOrderOncePerFunctionAndAThrowStopsOnlyIts
 
 TEST_F(ScriptCanvasTest, FrameCallbacksRunOnceWithTheTimeAndCanBeCancelled) {
   Play(R"JS(
-    var kept = requestAnimationFrame(function (t) { trace("frame", t); requestAnimationFrame(function () { trace("next"); }); });
+    var kept = requestAnimationFrame(function (t) {
+      trace("frame", t);
+      requestAnimationFrame(function () { trace("next"); });
+    });
     var dropped = requestAnimationFrame(function () { trace("dropped"); });
     cancelAnimationFrame(dropped);
     cancelAnimationFrame(dropped);
@@ -293,7 +296,8 @@ TEST_F(ScriptCanvasTest, NothingAMoviePassesBreaksTheCanvas) {
     var ctx = stage.getContext("2d");
     var img = ctx.createImageData(2, 2);
     var gradient = ctx.createLinearGradient(0, 0, 10, 0);
-    var hostile = { valueOf: function () { throw new Error("valueOf"); }, toString: function () { throw new Error("toString"); } };
+    var hostile = { valueOf: function () { throw new Error("valueOf"); },
+                    toString: function () { throw new Error("toString"); } };
     var values = [undefined, null, NaN, Infinity, -Infinity, 0, -1, 1e308, -1e308, 2147483648, 0.5, "", "12",
                   "red", "evenodd", "nonsense", [], [1, 2], [1e308, -1], {}, {x: 1e308, y: NaN}, hostile,
                   Symbol("s"), function () {}, img, gradient, true];
