@@ -140,6 +140,7 @@ function movieStreamRound(round) {
     process.exit(1);
   }
   fs.rmSync(oursFile);
+  fs.rmSync(`${oursFile}.warm`, { force: true });
   fs.rmSync(nodeFile);
   add('movie/ours:mbps', size.movieBytes / ours.movie.open_to_close_ms / 1e3);
   add('movie/node:mbps', size.movieBytes / node.open_to_close_ms / 1e3);

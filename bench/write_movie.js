@@ -5,7 +5,10 @@
 //
 //   BENCH.mode "stream":  open, BENCH.bytes in writes of the chunks in turn with BENCH.window in
 //                         flight, close; timed from the open call to the close reply, and every
-//                         write call from ExternalInterface.call to its return.
+//                         write call from ExternalInterface.call to its return. An untimed
+//                         sixteenth of the job goes first to BENCH.path + ".warm", so the timed
+//                         job runs as in a program that has written before (its heap grown to
+//                         what the writes in flight need), as Node's peer runs warm.
 //   BENCH.mode "sizes":   one write at a time of each size in BENCH.sizes (bytes), BENCH.repeat
 //                         times each; per size the median time from the call to its return and to
 //                         its reply.
@@ -43,12 +46,12 @@ ExternalInterface.addCallback("FileStreamClose", function (key, ok) {
   handlers.closed();
 });
 
-function open() { ExternalInterface.call("FileStreamOpenAsync", KEY, BENCH.path, "write"); }
+function open(path) { ExternalInterface.call("FileStreamOpenAsync", KEY, path || BENCH.path, "write"); }
 function close() { ExternalInterface.call("FileStreamClose", KEY); }
 function write(text) { ExternalInterface.call("FileStreamWriteBytes", KEY, text); }
 
-function stream() {
-  var total = Math.ceil(BENCH.bytes / (CHUNKS[0].length / 2));
+function stream(path, bytesToWrite, then) {
+  var total = Math.ceil(bytesToWrite / (CHUNKS[0].length / 2));
   var sent = 0, replied = 0, bytes = 0, started = 0;
   var calls = [];
   function send() {
@@ -69,11 +72,15 @@ function stream() {
   };
   handlers.closed = function () {
     var ms = now() - started;
-    finish({ bytes: bytes, writes: replied, open_to_close_ms: ms, call_p50_us: percentile(calls, 0.5),
-             call_p99_us: percentile(calls, 0.99), call_max_us: percentile(calls, 1) });
+    then({ bytes: bytes, writes: replied, open_to_close_ms: ms, call_p50_us: percentile(calls, 0.5),
+           call_p99_us: percentile(calls, 0.99), call_max_us: percentile(calls, 1) });
   };
   started = now();
-  open();
+  open(path);
+}
+
+function warmThenStream() {
+  stream(BENCH.path + ".warm", BENCH.bytes / 16, function () { stream(BENCH.path, BENCH.bytes, finish); });
 }
 
 // A text of n hex characters cut from the chunks laid end to end.
@@ -134,7 +141,7 @@ function latency() {
 }
 
 ExternalInterface.call("createComplete");
-if (BENCH.mode === "stream") stream();
+if (BENCH.mode === "stream") warmThenStream();
 else if (BENCH.mode === "sizes") sizes();
 else if (BENCH.mode === "latency") latency();
 else fail("no such mode: " + BENCH.mode);
