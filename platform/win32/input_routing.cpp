@@ -4,7 +4,7 @@
 // Mouse: a message goes to the capture window if there is one, otherwise to the deepest visible
 // window under the cursor (top-level windows front to back, cut to their window regions; then
 // children, the first created on top). A window that is disabled, or inside a disabled one,
-// swallows it. The position in lParam is in the target's client coordinates, wParam has the MK_
+// swallows it, and so does a window's frame or caption (there are no non-client messages). The position in lParam is in the target's client coordinates, wParam has the MK_
 // flags after the change. A press over a top-level window that does not hold the focus raises it
 // and gives it the focus when the press is taken from the queue. A second press of the same button on the same window within the
 // double-click time and 4 x 4 pixels is a WM_xBUTTONDBLCLK when the class has CS_DBLCLKS (the
@@ -128,7 +128,10 @@ std::shared_ptr<Window> MouseTarget() {
     if (std::shared_ptr<Window> captured = PeekWindow(desk.capture)) return captured;
     desk.capture = nullptr;
   }
-  return WindowAt(desk.cursor);
+  // A window's frame and caption take no client messages (the headless desktop has no
+  // non-client input).
+  std::shared_ptr<Window> under = WindowAt(desk.cursor);
+  return under && InClient(*under, desk.cursor) ? under : nullptr;
 }
 
 void CheckLeave() {

@@ -112,6 +112,7 @@ TEST_F(InputRouting, ClicksGoToTheDeepestWindowUnderTheCursorInItsClientCoordina
        },
        {{0, WM_MOUSEMOVE}, {0, WM_RBUTTONDOWN, MK_RBUTTON}, {0, WM_RBUTTONUP, 0}}},
       {"off every window", [&] { Click(1000, 900); }, {}},
+      {"on the caption: no client messages", [&] { Click(200, 115); }, {}},
   };
   for (const Row& row : rows) {
     Log().clear();
