@@ -3,6 +3,8 @@
 // main movie's container, show, message loop; then COM down and the update step when pending.
 #include "app/entry_point.h"
 
+#include <utility>
+
 #include "app/app_paths.h"
 #include "app/app_window.h"
 #include "app/main_container.h"
@@ -15,6 +17,7 @@
 #include "platform/win32/com.h"
 #include "platform/win32/ddraw.h"
 #include "platform/win32/files.h"
+#include "platform/win32/holders.h"
 #include "platform/win32/user.h"
 #include "services/update_script.h"
 
@@ -26,18 +29,20 @@ std::u16string LoadStringResource(HINSTANCE instance, UINT id) {
   return buffer;
 }
 
-// Created at start-up and kept to process exit; nothing reads it. It is held here so that it stays
-// reachable (kept, not lost); only a later start-up in the same process, as tests make, lets the
-// earlier one go.
-IDirectDraw4* startupDirectDraw = nullptr;
+// Created at start-up and kept to process exit; nothing reads it. Its holder is never destroyed,
+// so the object stays reachable (kept, not lost) and is not released at exit; only a later
+// start-up in the same process, as tests make, lets the earlier one go.
+nubo::win32::com_ptr<IDirectDraw4>& StartupDirectDraw() {
+  static auto* held = new nubo::win32::com_ptr<IDirectDraw4>();
+  return *held;
+}
 
 void InitializeDirectDraw() {
-  IDirectDraw4* directDraw = nullptr;
-  HRESULT hr = CoCreateInstance(CLSID_DirectDraw, nullptr, CLSCTX_ALL, IID_IDirectDraw4,
-                                reinterpret_cast<void**>(&directDraw));
-  if (SUCCEEDED(hr) && directDraw != nullptr) directDraw->Initialize(nullptr);
-  if (startupDirectDraw) startupDirectDraw->Release();
-  startupDirectDraw = SUCCEEDED(hr) ? directDraw : nullptr;
+  nubo::win32::com_ptr<IDirectDraw4> directDraw;
+  const HRESULT hr = CoCreateInstance(CLSID_DirectDraw, nullptr, CLSCTX_ALL, IID_IDirectDraw4, directDraw.put_void());
+  if (FAILED(hr)) directDraw.release();  // a failed call hands out no reference, whatever it left
+  if (directDraw) directDraw->Initialize(nullptr);
+  StartupDirectDraw() = std::move(directDraw);
 }
 
 void EnumerateDisplays() {

@@ -21,16 +21,16 @@ bool AttachControl(HWND hostWindow, CFlashWnd1& site) {
     if (created == REGDB_E_CLASSNOTREG) site.OnClassNotRegistered();
     return false;
   }
-  site.oleObject = static_cast<IOleObject*>(object);
+  site.oleObject.reset(static_cast<IOleObject*>(object));
 
-  if (FAILED(OleSetContainedObject(site.oleObject, TRUE))) return false;
+  if (FAILED(OleSetContainedObject(site.oleObject.get(), TRUE))) return false;
 
   void* control = nullptr;
   if (FAILED(site.oleObject->QueryInterface(IID_IShockwaveFlash, &control)) || !control) return false;
-  site.control = static_cast<IShockwaveFlash*>(control);
+  site.control.reset(static_cast<IShockwaveFlash*>(control));
   void* inPlace = nullptr;
   if (FAILED(site.oleObject->QueryInterface(IID_IOleInPlaceObject, &inPlace)) || !inPlace) return false;
-  site.inPlaceObject = static_cast<IOleInPlaceObject*>(inPlace);
+  site.inPlaceObject.reset(static_cast<IOleInPlaceObject*>(inPlace));
 
   if (!site.OnConfigure()) return false;
 
@@ -41,11 +41,10 @@ bool AttachControl(HWND hostWindow, CFlashWnd1& site) {
 
   void* window = nullptr;
   if (SUCCEEDED(site.oleObject->QueryInterface(IID_IOleWindow, &window)) && window) {
-    IOleWindow* oleWindow = static_cast<IOleWindow*>(window);
+    const nubo::win32::com_ptr<IOleWindow> oleWindow(static_cast<IOleWindow*>(window));
     HWND controlWindow = nullptr;
     oleWindow->GetWindow(&controlWindow);
     site.controlWindow = controlWindow;
-    oleWindow->Release();
   }
 
   if (site.controlWindow) {

@@ -24,7 +24,7 @@ HWND CFlashContainer::CreateWindowed(HWND parent, const RECT& rect, DWORD style,
       site->hostWindow = nullptr;
       return nullptr;
     }
-    site->context->control = site->control;
+    site->context->control = site->control.get();
     ThrowIfFailed(site->control->put_BackgroundColor(0));
     MoveWindow(site->controlWindow, 0, 0, width, height, TRUE);
     return host;

@@ -82,15 +82,9 @@ FileStreamService::~FileStreamService() {
   DeleteCriticalSection(&lock);
   streams.clear();  // open files stay open until the process ends
   // Actions no worker ran, and those whose notice was lost, get no reply.
-  for (CFileAction* action : pending) {
-    outstanding.erase(action);
-    delete action;
-  }
+  for (const auto& action : pending) outstanding.erase(action.get());
   pending.clear();
-  for (CFileAction* action : undelivered) {
-    outstanding.erase(action);
-    delete action;
-  }
+  for (const auto& action : undelivered) outstanding.erase(action.get());
   undelivered.clear();
   for (CFileAction* action : outstanding) action->service = nullptr;
 }
@@ -111,15 +105,15 @@ std::u16string FileStreamService::dispatch(const std::u16string& name, std::vect
     action = std::make_unique<CFileCloseAction>(this, std::move(key), handle);
   }
   if (action) {
-    outstanding.insert(action.get());
+    CFileAction* queued = action.get();
+    outstanding.insert(queued);
     try {
       Locked hold(lock);
-      pending.push_back(action.get());
+      pending.push_back(std::move(action));
     } catch (...) {
-      outstanding.erase(action.get());
+      outstanding.erase(queued);
       throw;
     }
-    action.release();
     if (wakeEvent) SetEvent(wakeEvent.get());
   }
   return u"true";
@@ -134,14 +128,14 @@ bool DispatchFileStreamMessage(const MSG& msg) {
   return msg.message == WM_FILE_WORKER_ENDED;
 }
 
-void FileStreamService::completeAction(CFileAction* action) {
+void FileStreamService::completeAction(CFileAction* notice) {
+  const std::unique_ptr<CFileAction> action(notice);
   if (!action) return;
   if (FileStreamService* service = action->service) {
     // Forgotten before the reply runs: the movie may destroy this service from inside its reply.
-    service->outstanding.erase(action);
+    service->outstanding.erase(action.get());
     action->reply();
   }
-  delete action;
 }
 
 bool FileStreamService::FinishAllAcceptedWork(DWORD milliseconds) {
@@ -171,10 +165,10 @@ unsigned __stdcall FileStreamService::WorkerMain(void* service) {
   return 0;
 }
 
-CFileAction* FileStreamService::TakeFront() {
+std::unique_ptr<CFileAction> FileStreamService::TakeFront() {
   Locked hold(lock);
   if (pending.empty()) return nullptr;
-  CFileAction* action = pending.front();
+  std::unique_ptr<CFileAction> action = std::move(pending.front());
   pending.pop_front();
   running = true;
   return action;
@@ -183,8 +177,8 @@ CFileAction* FileStreamService::TakeFront() {
 // A full queue is a passing state while the owner thread runs: the notice waits until the owner
 // drains it, so a busy movie loses no reply. Any other refusal (the owner thread is gone), or a
 // service being destroyed (its owner then waits for this thread and pumps nothing), drops it.
-bool FileStreamService::PostNotice(CFileAction* action) {
-  while (!PostThreadMessageW(ownerThreadId, WM_FILE_ACTION_DONE, reinterpret_cast<WPARAM>(action), 0)) {
+bool FileStreamService::PostNotice(std::unique_ptr<CFileAction>& action) {
+  while (!PostThreadMessageW(ownerThreadId, WM_FILE_ACTION_DONE, reinterpret_cast<WPARAM>(action.get()), 0)) {
     if (GetLastError() != ERROR_NOT_ENOUGH_QUOTA) return false;
     {
       Locked hold(lock);
@@ -192,6 +186,7 @@ bool FileStreamService::PostNotice(CFileAction* action) {
     }
     Sleep(1);
   }
+  action.release();  // the notice owns it now
   return true;
 }
 
@@ -199,7 +194,7 @@ void FileStreamService::RunWorker() {
   while (true) {
     WaitForSingleObject(wakeEvent.get(), INFINITE);
     ResetEvent(wakeEvent.get());
-    for (CFileAction* action = TakeFront(); action; action = TakeFront()) {
+    for (std::unique_ptr<CFileAction> action = TakeFront(); action; action = TakeFront()) {
       try {
         action->execute();
       } catch (...) {
@@ -212,12 +207,12 @@ void FileStreamService::RunWorker() {
       if (!PostNotice(action)) {
         // Without its reply an open's handle never reaches the stream table, so nothing could
         // ever write through it or close it: it would only keep the file held.
-        if (auto* open = dynamic_cast<CFileOpenAction*>(action); open && open->handle != INVALID_HANDLE_VALUE) {
+        if (auto* open = dynamic_cast<CFileOpenAction*>(action.get()); open && open->handle != INVALID_HANDLE_VALUE) {
           CloseHandle(open->handle);
           open->handle = INVALID_HANDLE_VALUE;
         }
         Locked hold(lock);
-        undelivered.push_back(action);  // released with the service, without a reply
+        undelivered.push_back(std::move(action));  // released with the service, without a reply
       }
     }
     bool stop;

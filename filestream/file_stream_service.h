@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -46,8 +47,8 @@ class FileStreamService : public IContextService {
   // "true" for every name; the outcome of a command reaches the movie through its reply only.
   std::u16string dispatch(const std::u16string& name, std::vector<std::u16string> arguments) override;
 
-  // For each WM_FILE_ACTION_DONE, on the owner thread: runs the action's reply, unless its service
-  // is gone, and destroys the action.
+  // For each WM_FILE_ACTION_DONE, on the owner thread: takes the action over from the notice,
+  // runs its reply, unless its service is gone, and destroys it.
   static void completeAction(CFileAction* action);
 
   // For a process about to end at once: waits until the worker of every live service has run each
@@ -61,20 +62,22 @@ class FileStreamService : public IContextService {
  private:
   static unsigned __stdcall WorkerMain(void* service);
   void RunWorker();
-  bool PostNotice(CFileAction* action);
-  CFileAction* TakeFront();
+  // Hands the action over to a notice; it stays the caller's when none could be posted.
+  bool PostNotice(std::unique_ptr<CFileAction>& action);
+  std::unique_ptr<CFileAction> TakeFront();
   bool AllAcceptedWorkDone();
 
   nubo::win32::unique_handle worker;     // none when the thread did not start
   nubo::win32::unique_handle wakeEvent;  // manual reset, made signalled
   DWORD ownerThreadId;
-  std::deque<CFileAction*> pending;  // guarded by lock
+  std::deque<std::unique_ptr<CFileAction>> pending;  // guarded by lock
   CRITICAL_SECTION lock;
   bool stopRequested = false;  // guarded by lock
   bool ending = false;         // the process ends at once; guarded by lock
   bool running = false;        // the worker runs an action it took; guarded by lock
   // Actions dispatched whose reply has not run yet (owner thread only), so the destructor can
   // mark the notices still on their way.
+  // Not owned: each is owned by the queue, the worker, a notice or the undelivered list.
   std::unordered_set<CFileAction*> outstanding;
-  std::vector<CFileAction*> undelivered;  // notices that could not be posted; guarded by lock
+  std::vector<std::unique_ptr<CFileAction>> undelivered;  // notices that could not be posted; guarded by lock
 };

@@ -17,10 +17,7 @@ CFlashWnd1::CFlashWnd1(bool reportRightClick)
 }
 
 CFlashWnd1::~CFlashWnd1() {
-  if (directDraw) {
-    directDraw->Release();
-    directDraw = nullptr;
-  }
+  directDraw.reset();
   // The context goes before the control: its file stream service finishes its queued work first.
   context.reset();
 }
@@ -47,12 +44,14 @@ bool CFlashWnd1::OnConfigure() {
   long version = 0;
   ThrowIfFailed(control->FlashVersion(&version));
 
-  void* found = nullptr;
-  if (FAILED(control->QueryInterface(IID_IConnectionPointContainer, &found)) || !found) return false;
-  connectionPoints = static_cast<IConnectionPointContainer*>(found);
-  if (FAILED(connectionPoints->FindConnectionPoint(DIID__IShockwaveFlashEvents, &connectionPoint)) ||
+  if (FAILED(control->QueryInterface(IID_IConnectionPointContainer, connectionPoints.put_void())) ||
+      !connectionPoints) {
+    connectionPoints.release();  // a failed call hands out no reference, whatever it left
+    return false;
+  }
+  if (FAILED(connectionPoints->FindConnectionPoint(DIID__IShockwaveFlashEvents, connectionPoint.put())) ||
       !connectionPoint) {
-    connectionPoint = nullptr;
+    connectionPoint.release();
     return false;
   }
   DWORD cookie = 0;
@@ -125,9 +124,9 @@ HRESULT STDMETHODCALLTYPE CFlashWnd1::QueryService(REFGUID guidService, REFIID, 
         !created) {
       return E_NOINTERFACE;  // nothing kept: the next request tries again
     }
-    directDraw = static_cast<IDirectDraw4*>(created);
+    directDraw.reset(static_cast<IDirectDraw4*>(created));
   }
-  *ppvObject = directDraw;
+  *ppvObject = directDraw.get();
   directDraw->AddRef();
   return S_OK;
 }

@@ -47,7 +47,7 @@ class CFlashWnd1 : public COleContainerWnd<ShockwaveFlashObjects::IShockwaveFlas
   // keeps. Without a handler every call answers the empty text.
   void OnFlashCall(std::u16string_view request);
 
-  IDirectDraw4* directDraw = nullptr;
+  nubo::win32::com_ptr<IDirectDraw4> directDraw;
   bool reportRightClick;
   RequestHandler requestHandler = nullptr;  // installed by the container
   std::unique_ptr<BridgeContext> context;

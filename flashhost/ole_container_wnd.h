@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/win32/com.h"
+#include "platform/win32/holders.h"
 #include "platform/win32/ole.h"
 #include "platform/win32/user.h"
 
@@ -53,30 +54,15 @@ class COleContainerWnd : public IOleClientSite,
 
   // ---- the template's own operations --------------------------------------------------------------
   // Gives back every reference the site holds, the control's own first and the embedded object
-  // last. Each step is guarded by its own field, so a half-done attach leaks nothing either.
+  // last. Each holder holds its reference or none, so a half-done attach leaks nothing either.
   virtual ~COleContainerWnd() {
-    if (control) {
-      control->Release();
-      control = nullptr;
-    }
-    if (connectionPoint) {
-      if (adviseCookie != 0) connectionPoint->Unadvise(adviseCookie);
-      connectionPoint->Release();
-      connectionPoint = nullptr;
-    }
-    if (connectionPoints) {
-      connectionPoints->Release();
-      connectionPoints = nullptr;
-    }
+    control.reset();
+    if (connectionPoint && adviseCookie != 0) connectionPoint->Unadvise(adviseCookie);
+    connectionPoint.reset();
+    connectionPoints.reset();
     if (oleObject) oleObject->Close(OLECLOSE_NOSAVE);
-    if (inPlaceObject) {
-      inPlaceObject->Release();
-      inPlaceObject = nullptr;
-    }
-    if (oleObject) {
-      oleObject->Release();
-      oleObject = nullptr;
-    }
+    inPlaceObject.reset();
+    oleObject.reset();
     // After WM_NCDESTROY the window is gone and is left alone.
     if (controlWindow) SetWindowLongW(controlWindow, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(previousWindowProc));
   }
@@ -200,11 +186,11 @@ class COleContainerWnd : public IOleClientSite,
 
   // ---- state; every interface field holds one reference, or none -------------------------------------
   CLSID clsid = GUID_NULL;
-  T* control = nullptr;
-  IOleObject* oleObject = nullptr;
-  IOleInPlaceObject* inPlaceObject = nullptr;
-  IConnectionPointContainer* connectionPoints = nullptr;
-  IConnectionPoint* connectionPoint = nullptr;
+  nubo::win32::com_ptr<T> control;
+  nubo::win32::com_ptr<IOleObject> oleObject;
+  nubo::win32::com_ptr<IOleInPlaceObject> inPlaceObject;
+  nubo::win32::com_ptr<IConnectionPointContainer> connectionPoints;
+  nubo::win32::com_ptr<IConnectionPoint> connectionPoint;
   WNDPROC previousWindowProc = nullptr;
   HWND controlWindow = nullptr;  // none until attached, none again after WM_NCDESTROY
   HWND hostWindow = nullptr;

@@ -27,8 +27,8 @@ class CallsIntoTheMovie : public ::testing::Test {
  protected:
   void SetUp() override {
     control.AddRef();  // the reference the attach would have stored
-    site.control = &control;
-    site.context->control = site.control;
+    site.control.reset(&control);
+    site.context->control = site.control.get();
   }
 
   BridgeContext& context() { return *site.context; }

@@ -23,7 +23,7 @@ TEST_F(ContainerTest, CreateWindowedPlacesHostAndControlWindows) {
   ASSERT_NE(site.controlWindow, nullptr);
   EXPECT_EQ(GetParent(site.controlWindow), host);
   ExpectRect(WindowRect(site.controlWindow), 10, 20, 110, 220);  // (0, 0) inside the host
-  EXPECT_EQ(site.context->control, site.control);
+  EXPECT_EQ(site.context->control, site.control.get());
   EXPECT_EQ(site.requestHandler, static_cast<RequestHandler>(&CallRouter::Route)) << "the container installed its handler";
   EXPECT_FALSE(site.context->movieReady);
   EXPECT_EQ(GetWindowLongW(site.controlWindow, GWL_WNDPROC), reinterpret_cast<LONG_PTR>(&ContainerWindowProc));
@@ -193,7 +193,7 @@ TEST_F(ContainerTest, FailedAttachGivesNoWindow) {
     EXPECT_EQ(CreateIn(RECT{0, 0, 100, 100}), nullptr);
     CFlashWnd1& site = *made().site;
     EXPECT_EQ(site.hostWindow != nullptr && IsWindow(site.hostWindow), c.hostKept);
-    EXPECT_EQ(site.control != nullptr, c.controlStored);
+    EXPECT_EQ(site.control.get() != nullptr, c.controlStored);
     EXPECT_EQ(site.controlWindow, nullptr) << "the control was never activated";
     EXPECT_EQ(site.context->control, nullptr);
     if (!c.controlStored) {

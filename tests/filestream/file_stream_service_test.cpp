@@ -257,8 +257,8 @@ TEST_F(FileStreams, ReadyMovieIsCalledOnTheOwnerThread) {
   doubles::ControlDouble control(log);
   CFlashWnd1 site(false);
   control.AddRef();
-  site.control = &control;
-  site.context->control = site.control;
+  site.control.reset(&control);
+  site.context->control = site.control.get();
   site.context->movieReady = true;
   Service(*site.context).dispatch(u"FileStreamOpenAsync", {u"k", folder.WindowsPath("f"), u"append"});
   ASSERT_TRUE(test_pump::PumpUntil([&] { return !control.requests.empty(); }));

@@ -28,8 +28,8 @@ class FlashSite : public ::testing::Test {
   void Attach(bool reportRightClick) {
     site = std::make_unique<CFlashWnd1>(reportRightClick);
     set.control.AddRef();
-    site->control = &set.control;
-    site->context->control = site->control;
+    site->control.reset(&set.control);
+    site->context->control = site->control.get();
     site->requestHandler = &CallRouter::Route;  // as the container installs it
   }
   // Raises an event on the sink face with one string argument.
@@ -75,7 +75,7 @@ TEST_F(FlashSite, ConstructionPicksTheControlClassAndAnEmptyContext) {
   EXPECT_EQ(made.context->hostCallback, nullptr);
   EXPECT_EQ(made.refCount, 0);
   EXPECT_EQ(made.adviseCookie, 0u);
-  EXPECT_EQ(made.directDraw, nullptr);
+  EXPECT_EQ(made.directDraw.get(), nullptr);
 }
 
 TEST_F(FlashSite, ConfigureConnectsEventsThenSetsTheDisplayProperties) {
@@ -92,8 +92,8 @@ TEST_F(FlashSite, ConfigureConnectsEventsThenSetsTheDisplayProperties) {
       "control.put_EmbedMovie(0)",
   };
   EXPECT_EQ(set.log, expected);
-  EXPECT_EQ(site->connectionPoints, &set.points);
-  EXPECT_EQ(site->connectionPoint, &set.point);
+  EXPECT_EQ(site->connectionPoints.get(), &set.points);
+  EXPECT_EQ(site->connectionPoint.get(), &set.point);
   EXPECT_EQ(site->adviseCookie, 7u);
   EXPECT_EQ(set.point.sink, static_cast<ShockwaveFlashObjects::_IShockwaveFlashEvents*>(site.get()));
 }
@@ -111,7 +111,7 @@ TEST_F(FlashSite, RefusedEventConnectionFailsTheConfiguration) {
     local.point.adviseResult = c.step == 2 ? CONNECT_E_CANNOTCONNECT : S_OK;
     auto configured = std::make_unique<CFlashWnd1>(false);
     local.control.AddRef();
-    configured->control = &local.control;
+    configured->control.reset(&local.control);
     EXPECT_FALSE(configured->OnConfigure());
     EXPECT_EQ(configured->adviseCookie, 0u);
     for (const std::string& entry : local.log) EXPECT_EQ(entry.find("put_"), std::string::npos) << entry;
@@ -129,7 +129,7 @@ TEST_F(FlashSite, FailingPropertyCallIsRaisedWithItsResult) {
     local.control.failing = failing;
     CFlashWnd1 configured(false);
     local.control.AddRef();
-    configured.control = &local.control;
+    configured.control.reset(&local.control);
     try {
       configured.OnConfigure();
       ADD_FAILURE() << "no exception";
@@ -269,7 +269,7 @@ TEST_F(FlashSite, QueryServiceHandsOutOneDirectDrawObject) {
   ASSERT_EQ(services->QueryService(IID_IDirectDraw3, IID_IDirectDraw4, &second), S_OK);
   EXPECT_NE(first, nullptr);
   EXPECT_EQ(first, second);
-  EXPECT_EQ(first, site->directDraw);
+  EXPECT_EQ(first, site->directDraw.get());
   EXPECT_EQ(nubo::win32::LiveDirectDrawObjects(), before + 1);
 
   void* other = reinterpret_cast<void*>(0x1);
@@ -291,7 +291,7 @@ TEST_F(FlashSite, FailedDirectDrawCreationIsRetriedOnTheNextRequest) {
   ASSERT_TRUE(nubo::win32::UnregisterClassObject(CLSID_DirectDraw));
   void* out = nullptr;
   EXPECT_EQ(services->QueryService(IID_IDirectDraw3, IID_IDirectDraw4, &out), E_NOINTERFACE);
-  EXPECT_EQ(site->directDraw, nullptr);
+  EXPECT_EQ(site->directDraw.get(), nullptr);
   nubo::win32::RegisterDirectDrawClass();
   ASSERT_EQ(services->QueryService(IID_IDirectDraw3, IID_IDirectDraw4, &out), S_OK);
   EXPECT_NE(out, nullptr);

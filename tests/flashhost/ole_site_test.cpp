@@ -226,7 +226,7 @@ TEST(OleSite, SizeGoesToTheInPlaceObjectAndNotToTheControl) {
   auto site = std::make_unique<CFlashWnd1>(false);
   windows.Subclass(*site);
   set.inPlaceObject.AddRef();
-  site->inPlaceObject = &set.inPlaceObject;
+  site->inPlaceObject.reset(&set.inPlaceObject);
 
   EXPECT_EQ(SendMessageW(windows.control, WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 200)), 0);
   EXPECT_FALSE(SiteWindows::Saw(WM_SIZE));
@@ -281,11 +281,11 @@ TEST(OleSite, TeardownReleasesInOrder) {
                                                           &set.points, &set.point}) {
     held->AddRef();
   }
-  site->control = &set.control;
-  site->oleObject = &set.oleObject;
-  site->inPlaceObject = &set.inPlaceObject;
-  site->connectionPoints = &set.points;
-  site->connectionPoint = &set.point;
+  site->control.reset(&set.control);
+  site->oleObject.reset(&set.oleObject);
+  site->inPlaceObject.reset(&set.inPlaceObject);
+  site->connectionPoints.reset(&set.points);
+  site->connectionPoint.reset(&set.point);
   site->adviseCookie = 7;
   site.reset();
   const doubles::Log expected = {
@@ -304,9 +304,9 @@ TEST(OleSite, TeardownWithoutCookieSkipsUnadvise) {
   set.control.AddRef();
   set.oleObject.AddRef();
   set.point.AddRef();
-  site->control = &set.control;
-  site->oleObject = &set.oleObject;
-  site->connectionPoint = &set.point;
+  site->control.reset(&set.control);
+  site->oleObject.reset(&set.oleObject);
+  site->connectionPoint.reset(&set.point);
   site.reset();
   const doubles::Log expected = {"control.Release", "connectionPoint.Release", "oleObject.Close(1)",
                                  "oleObject.Release"};
@@ -318,7 +318,7 @@ TEST(OleSite, TeardownAfterAHalfAttachReleasesTheEmbeddedObject) {
   doubles::ControlSet set;
   auto site = std::make_unique<CFlashWnd1>(false);
   set.oleObject.AddRef();
-  site->oleObject = &set.oleObject;
+  site->oleObject.reset(&set.oleObject);
   site.reset();
   EXPECT_EQ(set.log, (doubles::Log{"oleObject.Close(1)", "oleObject.Release"}));
   EXPECT_EQ(set.oleObject.refs, 0);

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/win32/com.h"
 #include "tests/platform/kernel_fixture.h"
 
 namespace nubo::win32::kernel_test {
@@ -69,6 +70,66 @@ TEST_F(Holders, FilesAreEmptyWhenInvalidAndPlainHandlesWhenNull) {
   find.reset();
   EXPECT_EQ(LiveHandleCount(), open - 2);
   EXPECT_EQ(file.get(), INVALID_HANDLE_VALUE);
+}
+
+// Counts its references and fails a test that releases more than it was given.
+class Counted : public IUnknown {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    if (out) *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    EXPECT_GT(refs, 0) << "released a reference nobody held";
+    return static_cast<ULONG>(--refs);
+  }
+  int refs = 0;
+};
+
+HRESULT HandOut(Counted& object, void** out) {
+  object.AddRef();
+  *out = &object;
+  return S_OK;
+}
+
+TEST_F(Holders, AComReferenceIsReleasedOnceAndMovesWithItsHolder) {
+  Counted object;
+  {
+    com_ptr<IUnknown> first;
+    EXPECT_FALSE(first);
+    ASSERT_EQ(HandOut(object, first.put_void()), S_OK);
+    EXPECT_EQ(object.refs, 1) << "taking over an out-parameter adds no reference";
+    EXPECT_EQ(first.get(), &object);
+    com_ptr<IUnknown> second(std::move(first));
+    EXPECT_FALSE(first);
+    EXPECT_EQ(object.refs, 1) << "a move adds or gives back nothing";
+    HandOut(object, second.put_void());
+    EXPECT_EQ(object.refs, 1) << "put_void gives back what was held before lending the slot";
+    EXPECT_EQ(second->AddRef(), 2u);
+    second->Release();
+  }
+  EXPECT_EQ(object.refs, 0);
+
+  com_ptr<IUnknown> kept;
+  HandOut(object, kept.put_void());
+  IUnknown* raw = kept.release();
+  EXPECT_EQ(object.refs, 1) << "release hands the reference over";
+  raw->Release();
+}
+
+TEST_F(Holders, AWindowIsDestroyedWhenItsHolderGoes) {
+  HWND raw = CreateWindowExW(0, u"Static", u"held", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(raw, nullptr);
+  {
+    unique_hwnd window(raw);
+    EXPECT_TRUE(IsWindow(raw));
+  }
+  EXPECT_FALSE(IsWindow(raw));
+  SetLastError(kMarker);
+  { unique_hwnd none; }
+  EXPECT_EQ(GetLastError(), kMarker) << "an empty holder destroyed something";
 }
 
 }  // namespace
