@@ -239,21 +239,6 @@ BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
   return TRUE;
 }
 
-BOOL WINAPI ValidateRect(HWND window, const RECT* rect) {
-  Guard lock(StateLock());
-  std::shared_ptr<Window> target = LookupWindow(window);
-  if (!target) return FALSE;
-  const RECT& u = target->update;
-  bool covers = rect == nullptr ||
-                (rect->left <= u.left && rect->top <= u.top && rect->right >= u.right && rect->bottom >= u.bottom);
-  if (covers) {
-    target->invalid = false;
-    target->erase = false;
-    target->paintDelivered = false;
-  }
-  return TRUE;
-}
-
 BOOL WINAPI GetUpdateRect(HWND window, LPRECT rect, BOOL) {
   Guard lock(StateLock());
   std::shared_ptr<Window> target = LookupWindow(window);

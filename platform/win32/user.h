@@ -674,7 +674,6 @@ int WINAPI SetWindowRgn(HWND window, HRGN region, BOOL redraw);
 HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint);
 BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint);
 BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase);
-BOOL WINAPI ValidateRect(HWND window, const RECT* rect);
 BOOL WINAPI GetUpdateRect(HWND window, LPRECT rect, BOOL erase);
 // A device context for the window's client area, clipped to what of it shows.
 HDC WINAPI GetDC(HWND window);
