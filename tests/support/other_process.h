@@ -52,15 +52,18 @@ class OtherProcess {
   }
 
   // Ends the process (SIGKILL: as if it crashed) and waits for it.
+  // The signal comes before its input closes: on end of input the process would begin its own exit,
+  // and a sanitizer's leak check at exit runs a task sharing its descriptors that can outlive the
+  // reaped process for a moment, locks and all.
   void End(int signal) {
-    if (toChild_) fclose(toChild_);
-    if (fromChild_) fclose(fromChild_);
-    toChild_ = fromChild_ = nullptr;
     if (pid_ > 0) {
       kill(pid_, signal);
       waitpid(pid_, nullptr, 0);
     }
     pid_ = -1;
+    if (toChild_) fclose(toChild_);
+    if (fromChild_) fclose(fromChild_);
+    toChild_ = fromChild_ = nullptr;
   }
 
  private:
