@@ -5,8 +5,9 @@
 //
 //   throughput: `--bytes` in 64 KiB writes with `--window` requests in flight, between the open
 //               request and the close reply; also the time of each write's routing on the owner
-//               thread while the worker writes (from a fresh copy of the request text, as the
-//               site routes the text of each event), and the process's peak resident memory.
+//               thread while the worker writes (from a fresh copy of the request text given up to
+//               the router), and the process's peak resident memory. The real program's road,
+//               where the site hands the router the event's own text, is nubo_bench_movie's.
 //   latency:    `--count` small writes one at a time, each from its routing to its reply in the
 //               movie; `--cpu N` pins the owner and the worker to that one core.
 //
@@ -135,8 +136,8 @@ class Driver {
   }
 
   void SendWrite() {
-    // The site hands the router a string of its own made from the event's text, just before it
-    // routes it; so does this movie, and the routing of that fresh text is what is timed.
+    // A string of its own for each request, given up to the router; the routing of that fresh
+    // text is what is timed.
     std::u16string request = writeRequests_[sent_ % writeRequests_.size()];
     const Clock::time_point before = Clock::now();
     sentAt_[sent_ % kRing] = before;
