@@ -28,7 +28,7 @@ bool CreateMainWindow(HINSTANCE instance) {
                                 GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                                 nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return false;
-  SetClassLongW(window, GCL_HBRBACKGROUND,
+  SetClassLongPtrW(window, GCLP_HBRBACKGROUND,
                 reinterpret_cast<ULONG_PTR>(CreateSolidBrush(RGB(0, 0, 0))));
   ShowWindow(window, SW_HIDE);
   UpdateWindow(window);

@@ -49,8 +49,8 @@ bool AttachControl(HWND hostWindow, CFlashWnd1& site) {
 
   if (site.controlWindow) {
     site.previousWindowProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongW(site.controlWindow, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&ContainerWindowProc)));
-    SetWindowLongW(site.controlWindow, GWL_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<SiteBase*>(&site)));
+        SetWindowLongPtrW(site.controlWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ContainerWindowProc)));
+    SetWindowLongPtrW(site.controlWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<SiteBase*>(&site)));
   }
 
   return site.OnActivated();
@@ -59,9 +59,9 @@ bool AttachControl(HWND hostWindow, CFlashWnd1& site) {
 LRESULT CALLBACK ContainerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) {
     const CREATESTRUCTW* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-    SetWindowLongW(window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(create ? create->lpCreateParams : nullptr));
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create ? create->lpCreateParams : nullptr));
   }
-  SiteBase* site = reinterpret_cast<SiteBase*>(GetWindowLongW(window, GWL_USERDATA));
+  SiteBase* site = reinterpret_cast<SiteBase*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!site) return DefWindowProcW(window, message, wParam, lParam);
   return site->HandleMessage(window, message, wParam, lParam);
 }

@@ -74,7 +74,7 @@ std::u16string GetOsName() {
   GetSystemInfo(&system);
   OSVERSIONINFOEXW version = {};
   version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXW);
-  if (!GetVersionExW(&version))
+  if (!GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&version)))
     return OsNameFromVersion(nullptr, system.wProcessorArchitecture, 0);
   return OsNameFromVersion(&version, system.wProcessorArchitecture,
                            GetSystemMetrics(SM_SERVERR2));

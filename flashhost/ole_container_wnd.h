@@ -64,7 +64,7 @@ class COleContainerWnd : public IOleClientSite,
     inPlaceObject.reset();
     oleObject.reset();
     // After WM_NCDESTROY the window is gone and is left alone.
-    if (controlWindow) SetWindowLongW(controlWindow, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(previousWindowProc));
+    if (controlWindow) SetWindowLongPtrW(controlWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousWindowProc));
   }
 
   // The control window's messages, after ContainerWindowProc has found the site.

@@ -1,8 +1,8 @@
 #include "platform/player/movie_link.h"
 
-#include <cstdio>
 #include <vector>
 
+#include "platform/player/host_io.h"
 #include "platform/player/player_control.h"
 #include "platform/win32/user.h"
 
@@ -26,9 +26,7 @@ std::optional<std::u16string> MovieLink::CallExternalFromEngine(EngineText name,
 }
 
 void MovieLink::Trace(const std::string& utf8Line) {
-  std::fwrite(utf8Line.data(), 1, utf8Line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  WriteTraceLine(utf8Line);
 }
 
 const std::vector<std::pair<std::u16string, std::u16string>>& MovieLink::Parameters() const {

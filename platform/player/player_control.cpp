@@ -59,6 +59,8 @@ HRESULT PlayerControl::QueryInterface(REFIID riid, void** ppv) {
     *ppv = static_cast<IOleObject*>(this);
   } else if (riid == IID_IOleInPlaceObject || riid == IID_IOleWindow) {
     *ppv = static_cast<IOleInPlaceObject*>(this);
+  } else if (riid == IID_IPersistStorage || riid == IID_IPersist) {
+    *ppv = static_cast<IPersistStorage*>(this);
   } else if (riid == IID_IConnectionPointContainer) {
     if (FAILED(faults::Check(faults::Step::QueryConnectionPointContainer))) return E_NOINTERFACE;
     *ppv = static_cast<IConnectionPointContainer*>(this);
@@ -98,6 +100,22 @@ HRESULT PlayerControl::GetIDsOfNames(REFIID, LPOLESTR*, UINT cNames, LCID, DISPI
 HRESULT PlayerControl::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
   return DISP_E_MEMBERNOTFOUND;
 }
+
+// ==== IPersistStorage face: OleCreate initialises the control in the site's storage; the control
+// keeps no state there and holds no reference to it ===========================================
+
+HRESULT PlayerControl::GetClassID(CLSID* pClassID) {
+  if (!pClassID) return E_POINTER;
+  *pClassID = ShockwaveFlashObjects::CLSID_ShockwaveFlash;
+  return S_OK;
+}
+
+HRESULT PlayerControl::IsDirty() { return S_FALSE; }
+HRESULT PlayerControl::InitNew(IStorage* pStg) { return pStg ? S_OK : E_POINTER; }
+HRESULT PlayerControl::Load(IStorage* pStg) { return pStg ? S_OK : E_POINTER; }
+HRESULT PlayerControl::Save(IStorage* pStgSave, BOOL) { return pStgSave ? S_OK : E_POINTER; }
+HRESULT PlayerControl::SaveCompleted(IStorage*) { return S_OK; }
+HRESULT PlayerControl::HandsOffStorage() { return S_OK; }
 
 // ==== IOleObject face ===========================================================================
 

@@ -40,7 +40,8 @@ inline constexpr UINT_PTR kFrameTimerId = 1;
 class PlayerControl final : public ShockwaveFlashObjects::IShockwaveFlash,
                             public IOleObject,
                             public IOleInPlaceObject,
-                            public IConnectionPointContainer {
+                            public IConnectionPointContainer,
+                            public IPersistStorage {
  public:
   PlayerControl();
   ~PlayerControl();
@@ -119,6 +120,15 @@ class PlayerControl final : public ShockwaveFlashObjects::IShockwaveFlash,
   // ---- IConnectionPointContainer ----
   HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** ppEnum) override;
   HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
+
+  // ---- IPersistStorage: the control keeps nothing in its storage ----
+  HRESULT STDMETHODCALLTYPE GetClassID(CLSID* pClassID) override;
+  HRESULT STDMETHODCALLTYPE IsDirty() override;
+  HRESULT STDMETHODCALLTYPE InitNew(IStorage* pStg) override;
+  HRESULT STDMETHODCALLTYPE Load(IStorage* pStg) override;
+  HRESULT STDMETHODCALLTYPE Save(IStorage* pStgSave, BOOL fSameAsLoad) override;
+  HRESULT STDMETHODCALLTYPE SaveCompleted(IStorage* pStgNew) override;
+  HRESULT STDMETHODCALLTYPE HandsOffStorage() override;
 
   // ---- from the control's own window (player_activation.cpp) ----
   void OnStartMessage(WPARAM generation);

@@ -4,17 +4,12 @@
 // "FWS", "CWS" or "ZWS", is refused: the stand-in cannot play it.
 #include "platform/player/script_movie.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
+#include <utility>
 
+#include "platform/player/host_io.h"
 #include "platform/player/script_runtime.h"
-#include "platform/win32/errors.h"
-#include "platform/win32/paths.h"
 
 namespace nubo::player {
 namespace {
@@ -60,42 +55,9 @@ class ScriptMovie final : public Movie {
   std::shared_ptr<ScriptRuntime> runtime_;
 };
 
-HRESULT FromErrno(int err) { return HRESULT_FROM_WIN32(win32::SetLastErrorFromErrno(err)); }
-
-// The whole file, or the refusal.
-HRESULT ReadWholeFile(const std::string& hostPath, std::string* text) {
-  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FromErrno(errno);
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return E_FAIL;
-  }
-  text->clear();
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int err = errno;
-      ::close(fd);
-      return FromErrno(err);
-    }
-    if (got == 0) break;
-    text->append(buffer, static_cast<size_t>(got));
-  }
-  ::close(fd);
-  return S_OK;
-}
-
 bool IsBinaryMovie(std::string_view bytes) {
   const std::string_view head = bytes.substr(0, 3);
   return head == "FWS" || head == "CWS" || head == "ZWS";
-}
-
-std::string BaseName(const std::string& hostPath) {
-  const size_t slash = hostPath.rfind('/');
-  return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
 }
 
 // NUBO_SCRIPT_TIMEOUT_MS: how long one script may run, in milliseconds (tests shorten it); a value
@@ -108,12 +70,6 @@ std::chrono::milliseconds ScriptTimeLimitSetting() {
   const long long ms = std::strtoll(setting, &end, 10);
   if (errno != 0 || *end != '\0' || ms <= 0) return kDefaultScriptTimeLimit;
   return std::chrono::milliseconds(ms);
-}
-
-std::string FolderOf(const std::string& hostPath) {
-  const size_t slash = hostPath.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : hostPath.substr(0, slash);
 }
 
 }  // namespace
@@ -129,13 +85,10 @@ std::unique_ptr<Movie> MakeScriptMovie(std::string_view utf8Source, std::string 
 std::unique_ptr<Movie> LoadScriptMovie(const std::u16string& path, HRESULT* refusal) {
   HRESULT ignored;
   HRESULT& outcome = refusal ? *refusal : ignored;
-  const std::optional<std::string> hostPath = win32::HostPathFromWindows(path);
-  if (!hostPath) {
-    outcome = HRESULT_FROM_WIN32(GetLastError());
-    return nullptr;
-  }
   std::string text;
-  outcome = ReadWholeFile(*hostPath, &text);
+  std::string fileName;
+  std::string folder;
+  outcome = ReadMovieFile(path, &text, &fileName, &folder);
   if (FAILED(outcome)) return nullptr;
   if (IsBinaryMovie(text)) {
     outcome = E_FAIL;
@@ -143,8 +96,8 @@ std::unique_ptr<Movie> LoadScriptMovie(const std::u16string& path, HRESULT* refu
   }
   std::string_view source = text;
   if (source.substr(0, 3) == "\xEF\xBB\xBF") source.remove_prefix(3);
-  std::unique_ptr<Movie> movie = MakeScriptMovie(source, BaseName(*hostPath), kDefaultHeapBudget,
-                                                 ScriptTimeLimitSetting(), FolderOf(*hostPath));
+  std::unique_ptr<Movie> movie = MakeScriptMovie(source, std::move(fileName), kDefaultHeapBudget,
+                                                 ScriptTimeLimitSetting(), std::move(folder));
   outcome = movie ? S_OK : E_OUTOFMEMORY;
   return movie;
 }

@@ -148,12 +148,12 @@ bool ClassField(WindowClass& cls, int index, ULONG_PTR* value, const LONG_PTR* r
     if (replacement) field = reinterpret_cast<std::remove_reference_t<decltype(field)>>(*replacement);
   };
   switch (index) {
-    case GCL_HBRBACKGROUND: swap(cls.background); return true;
-    case GCL_HCURSOR: swap(cls.cursor); return true;
-    case GCL_HICON: swap(cls.icon); return true;
-    case GCL_HICONSM: swap(cls.smallIcon); return true;
-    case GCL_HMODULE: swap(cls.instance); return true;
-    case GCL_WNDPROC: swap(cls.proc); return true;
+    case GCLP_HBRBACKGROUND: swap(cls.background); return true;
+    case GCLP_HCURSOR: swap(cls.cursor); return true;
+    case GCLP_HICON: swap(cls.icon); return true;
+    case GCLP_HICONSM: swap(cls.smallIcon); return true;
+    case GCLP_HMODULE: swap(cls.instance); return true;
+    case GCLP_WNDPROC: swap(cls.proc); return true;
     case GCL_STYLE:
       *value = cls.style;
       if (replacement) cls.style = static_cast<UINT>(*replacement);
@@ -189,8 +189,10 @@ ULONG_PTR WINAPI SetClassLongPtrW(HWND window, int index, LONG_PTR value) {
   return AccessClass(window, index, &value);
 }
 
-ULONG_PTR WINAPI GetClassLongW(HWND window, int index) { return GetClassLongPtrW(window, index); }
+DWORD WINAPI GetClassLongW(HWND window, int index) {
+  return static_cast<DWORD>(GetClassLongPtrW(window, index));
+}
 
-ULONG_PTR WINAPI SetClassLongW(HWND window, int index, ULONG_PTR value) {
-  return SetClassLongPtrW(window, index, static_cast<LONG_PTR>(value));
+DWORD WINAPI SetClassLongW(HWND window, int index, LONG value) {
+  return static_cast<DWORD>(SetClassLongPtrW(window, index, value));
 }

@@ -199,6 +199,22 @@ struct IStorage : public IUnknown {
 };
 typedef IStorage* LPSTORAGE;
 
+inline constexpr IID IID_IPersist = {0x0000010C, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr IID IID_IPersistStorage = {0x0000010A, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+struct IPersist : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetClassID(CLSID* pClassID) = 0;
+};
+
+struct IPersistStorage : public IPersist {
+  virtual HRESULT STDMETHODCALLTYPE IsDirty() = 0;
+  virtual HRESULT STDMETHODCALLTYPE InitNew(IStorage* pStg) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Load(IStorage* pStg) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Save(IStorage* pStgSave, BOOL fSameAsLoad) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SaveCompleted(IStorage* pStgNew) = 0;
+  virtual HRESULT STDMETHODCALLTYPE HandsOffStorage() = 0;
+};
+
 // ---- the embedded object ----------------------------------------------------------------------
 struct IOleObject : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* pClientSite) = 0;

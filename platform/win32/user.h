@@ -254,38 +254,31 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define HWND_MESSAGE (reinterpret_cast<HWND>(static_cast<LONG_PTR>(-3)))
 
 // ---- window and class longs ---------------------------------------------------------------------
-#define GWL_WNDPROC (-4)
-#define GWL_HINSTANCE (-6)
+// As on a 64-bit system: the indexes of values that hold pointers have only their pointer-safe
+// names (GWLP_*, GCLP_*), for the *LongPtrW calls; the 32-bit *LongW calls keep 32-bit values.
+#define GWLP_WNDPROC (-4)
+#define GWLP_HINSTANCE (-6)
+#define GWLP_ID (-12)
+#define GWLP_USERDATA (-21)
 #define GWL_ID (-12)
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
-#define GWL_USERDATA (-21)
-#define GWLP_WNDPROC GWL_WNDPROC
-#define GWLP_HINSTANCE GWL_HINSTANCE
-#define GWLP_ID GWL_ID
-#define GWLP_USERDATA GWL_USERDATA
 // Dialog windows' extra bytes (pointer-sized slots on this host).
 #define DWLP_MSGRESULT 0
 #define DWLP_DLGPROC ((LONG)sizeof(LRESULT))
 #define DWLP_USER (DWLP_DLGPROC + (LONG)sizeof(DLGPROC))
 #define DLGWINDOWEXTRA 30
 
-#define GCL_MENUNAME (-8)
-#define GCL_HBRBACKGROUND (-10)
-#define GCL_HCURSOR (-12)
-#define GCL_HICON (-14)
-#define GCL_HMODULE (-16)
+#define GCLP_MENUNAME (-8)
+#define GCLP_HBRBACKGROUND (-10)
+#define GCLP_HCURSOR (-12)
+#define GCLP_HICON (-14)
+#define GCLP_HMODULE (-16)
+#define GCLP_WNDPROC (-24)
+#define GCLP_HICONSM (-34)
 #define GCL_CBWNDEXTRA (-18)
 #define GCL_CBCLSEXTRA (-20)
-#define GCL_WNDPROC (-24)
 #define GCL_STYLE (-26)
-#define GCL_HICONSM (-34)
-#define GCLP_HBRBACKGROUND GCL_HBRBACKGROUND
-#define GCLP_HCURSOR GCL_HCURSOR
-#define GCLP_HICON GCL_HICON
-#define GCLP_HICONSM GCL_HICONSM
-#define GCLP_WNDPROC GCL_WNDPROC
-#define GCLP_HMODULE GCL_HMODULE
 
 // ---- system metrics and parameters --------------------------------------------------------------
 #define SM_CXSCREEN 0
@@ -553,12 +546,12 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* windowClass);
 BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 int WINAPI GetClassNameW(HWND window, LPWSTR buffer, int bufferLength);
 
-// The platform's 32-bit forms of these would cut a pointer on this 64-bit host, so the *LongW
-// names are the pointer-wide functions themselves.
+// The 32-bit *LongW forms read and write the low 32 bits of the same values; a pointer needs
+// the *LongPtrW forms.
 ULONG_PTR WINAPI GetClassLongPtrW(HWND window, int index);
 ULONG_PTR WINAPI SetClassLongPtrW(HWND window, int index, LONG_PTR value);
-ULONG_PTR WINAPI GetClassLongW(HWND window, int index);
-ULONG_PTR WINAPI SetClassLongW(HWND window, int index, ULONG_PTR value);
+DWORD WINAPI GetClassLongW(HWND window, int index);
+DWORD WINAPI SetClassLongW(HWND window, int index, LONG value);
 
 // ---- windows ------------------------------------------------------------------------------------
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
@@ -572,9 +565,8 @@ LRESULT WINAPI CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM w
 
 LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index);
 LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
-// Pointer-wide on purpose (see GetClassLongW): GWL_WNDPROC and GWL_USERDATA hold pointers.
-LONG_PTR WINAPI GetWindowLongW(HWND window, int index);
-LONG_PTR WINAPI SetWindowLongW(HWND window, int index, LONG_PTR value);
+LONG WINAPI GetWindowLongW(HWND window, int index);
+LONG WINAPI SetWindowLongW(HWND window, int index, LONG value);
 
 HWND WINAPI GetParent(HWND window);
 DWORD WINAPI GetWindowThreadProcessId(HWND window, LPDWORD processId);

@@ -91,9 +91,6 @@ static_assert(sizeof(OSVERSIONINFOEXW) == 284, "the platform's size of OSVERSION
 // The size field must say which of the two records it is (276 or 284); any other size fails
 // with ERROR_INSUFFICIENT_BUFFER and a null record with ERROR_INVALID_PARAMETER.
 BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW versionInformation);
-inline BOOL GetVersionExW(LPOSVERSIONINFOEXW versionInformation) {
-  return GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(versionInformation));
-}
 
 struct SYSTEM_INFO {
   union {

@@ -248,19 +248,19 @@ namespace {
 // the window does not have.
 bool WindowField(Window& window, int index, LONG_PTR* value, const LONG_PTR* replacement) {
   switch (index) {
-    case GWL_WNDPROC:
+    case GWLP_WNDPROC:
       *value = reinterpret_cast<LONG_PTR>(window.proc);
       if (replacement) window.proc = reinterpret_cast<WNDPROC>(*replacement);
       return true;
-    case GWL_USERDATA:
+    case GWLP_USERDATA:
       *value = window.userData;
       if (replacement) window.userData = *replacement;
       return true;
-    case GWL_HINSTANCE:
+    case GWLP_HINSTANCE:
       *value = reinterpret_cast<LONG_PTR>(window.instance);
       if (replacement) window.instance = reinterpret_cast<HINSTANCE>(*replacement);
       return true;
-    case GWL_ID:
+    case GWLP_ID:
       *value = window.id;
       if (replacement) window.id = *replacement;
       return true;
@@ -300,9 +300,9 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index) { return AccessWindow(
 LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
   return AccessWindow(window, index, &value);
 }
-LONG_PTR WINAPI GetWindowLongW(HWND window, int index) { return GetWindowLongPtrW(window, index); }
-LONG_PTR WINAPI SetWindowLongW(HWND window, int index, LONG_PTR value) {
-  return SetWindowLongPtrW(window, index, value);
+LONG WINAPI GetWindowLongW(HWND window, int index) { return static_cast<LONG>(GetWindowLongPtrW(window, index)); }
+LONG WINAPI SetWindowLongW(HWND window, int index, LONG value) {
+  return static_cast<LONG>(SetWindowLongPtrW(window, index, value));
 }
 
 HWND WINAPI GetParent(HWND window) {

@@ -73,7 +73,7 @@ TEST_F(MainWindowTest, StartsHiddenScreenSizedBorderlessWithABlackBackground) {
   EXPECT_EQ(Utf8(w.title), "NuboContainer");
   EXPECT_EQ(desk::SolidBrushColor(w.classBackground), std::optional<COLORREF>(RGB(0, 0, 0)));
   EXPECT_EQ(instanceHandle, GetModuleHandleW(nullptr));
-  EXPECT_NE(reinterpret_cast<HICON>(GetClassLongW(mainWindow, GCL_HICON)), nullptr);
+  EXPECT_NE(reinterpret_cast<HICON>(GetClassLongPtrW(mainWindow, GCLP_HICON)), nullptr);
   EXPECT_EQ(GetClassLongW(mainWindow, GCL_STYLE), static_cast<ULONG_PTR>(CS_HREDRAW | CS_VREDRAW));
 }
 

@@ -26,8 +26,8 @@ TEST_F(ContainerTest, CreateWindowedPlacesHostAndControlWindows) {
   EXPECT_EQ(site.context->control, site.control.get());
   EXPECT_EQ(site.requestHandler, static_cast<RequestHandler>(&CallRouter::Route)) << "the container installed its handler";
   EXPECT_FALSE(site.context->movieReady);
-  EXPECT_EQ(GetWindowLongW(site.controlWindow, GWL_WNDPROC), reinterpret_cast<LONG_PTR>(&ContainerWindowProc));
-  EXPECT_EQ(GetWindowLongW(site.controlWindow, GWL_USERDATA), reinterpret_cast<LONG_PTR>(&site));
+  EXPECT_EQ(GetWindowLongPtrW(site.controlWindow, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&ContainerWindowProc));
+  EXPECT_EQ(GetWindowLongPtrW(site.controlWindow, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(&site));
   EXPECT_NE(site.adviseCookie, 0u);
   long colour = -1;
   ASSERT_EQ(site.control->get_BackgroundColor(&colour), S_OK);

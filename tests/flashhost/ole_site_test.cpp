@@ -257,7 +257,7 @@ TEST(OleSite, DeletingTheSiteEndsTheSubclass) {
   const LONG_PTR previous = reinterpret_cast<LONG_PTR>(site->previousWindowProc);
   ASSERT_NE(previous, 0);
   site.reset();
-  EXPECT_EQ(GetWindowLongW(windows.control, GWL_WNDPROC), previous);
+  EXPECT_EQ(GetWindowLongPtrW(windows.control, GWLP_WNDPROC), previous);
   SendMessageW(windows.control, WM_SIZE, 0, MAKELPARAM(1, 1));
   EXPECT_TRUE(SiteWindows::Saw(WM_SIZE)) << "the control's own procedure is back";
 }

@@ -42,8 +42,8 @@ class SiteWindows {
     site.hostWindow = host;
     site.controlWindow = control;
     site.previousWindowProc =
-        reinterpret_cast<WNDPROC>(SetWindowLongW(control, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&ContainerWindowProc)));
-    SetWindowLongW(control, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&site));
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ContainerWindowProc)));
+    SetWindowLongPtrW(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&site));
     Seen().clear();
   }
 

@@ -31,7 +31,7 @@ class VersionSetting : public testing::Test {
     std::memset(&info, 0xAB, sizeof info);
     info.dwOSVersionInfoSize = 284;
     SetLastError(kMarker);
-    ok = GetVersionExW(&info);
+    ok = GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&info));
     return info;
   }
 
@@ -110,7 +110,7 @@ TEST_F(VersionSetting, TheSizeFieldChoosesTheRecord) {
     std::memset(&info, 0xAB, sizeof info);
     info.dwOSVersionInfoSize = size;
     SetLastError(kMarker);
-    EXPECT_FALSE(GetVersionExW(&info));
+    EXPECT_FALSE(GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&info)));
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(info.dwMajorVersion, 0xABABABABu);
   }

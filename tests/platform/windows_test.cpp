@@ -112,7 +112,7 @@ TEST_F(WindowLifecycle, StaticIsASystemClassThatClosesLikeAnyWindow) {
   HWND host = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(host, nullptr);
-  EXPECT_NE(GetWindowLongW(host, GWL_WNDPROC), 0);
+  EXPECT_NE(GetWindowLongPtrW(host, GWLP_WNDPROC), 0);
   SendMessageW(host, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(host)) << "the default WM_CLOSE destroys the window";
 }
@@ -133,7 +133,7 @@ LRESULT CALLBACK Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 TEST_F(WindowLifecycle, ASubclassSeesMessagesFirstAndCallWindowProcPassesThemOn) {
   HWND window = Create(WS_POPUP, 0, 0, 100, 100);
   SubclassLog().clear();
-  g_previous = reinterpret_cast<WNDPROC>(SetWindowLongW(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(Subclass)));
+  g_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Subclass)));
   EXPECT_EQ(g_previous, &RecordingProc);
   Log().clear();
   Answerer() = [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
@@ -144,18 +144,18 @@ TEST_F(WindowLifecycle, ASubclassSeesMessagesFirstAndCallWindowProcPassesThemOn)
   MoveWindow(window, 5, 5, 50, 50, TRUE);
   EXPECT_EQ(SubclassLog(), (std::vector<UINT>{WM_APP, WM_MOVE, WM_SIZE}));
   EXPECT_EQ(MessagesOf(window), (std::vector<UINT>{WM_APP, WM_MOVE})) << "WM_SIZE stayed in the subclass";
-  SetWindowLongW(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(g_previous));
-  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongW(window, GWL_WNDPROC)), &RecordingProc);
+  SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_previous));
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)), &RecordingProc);
 }
 
 TEST_F(WindowLifecycle, WindowLongsHoldWholePointers) {
   HWND window = Create(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
   static int object;
   SetLastError(0);
-  EXPECT_EQ(SetWindowLongW(window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&object)), 0);
+  EXPECT_EQ(SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&object)), 0);
   EXPECT_EQ(GetLastError(), 0u) << "a previous value of 0 is not an error";
-  EXPECT_EQ(reinterpret_cast<int*>(GetWindowLongW(window, GWL_USERDATA)), &object);
-  EXPECT_EQ(reinterpret_cast<int*>(SetWindowLongPtrW(window, GWL_USERDATA, 0)), &object);
+  EXPECT_EQ(reinterpret_cast<int*>(GetWindowLongPtrW(window, GWLP_USERDATA)), &object);
+  EXPECT_EQ(reinterpret_cast<int*>(SetWindowLongPtrW(window, GWLP_USERDATA, 0)), &object);
   EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), static_cast<DWORD>(WS_POPUP | WS_VISIBLE));
   SetLastError(0);
   EXPECT_EQ(GetWindowLongW(window, 4), 0) << "no extra bytes in this class";
@@ -165,8 +165,8 @@ TEST_F(WindowLifecycle, WindowLongsHoldWholePointers) {
 TEST_F(WindowLifecycle, ClassBackgroundCanBeReplaced) {
   HWND window = Create(WS_POPUP, 0, 0, 10, 10);
   HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
-  EXPECT_EQ(SetClassLongW(window, GCL_HBRBACKGROUND, reinterpret_cast<ULONG_PTR>(black)), 0u);
-  EXPECT_EQ(reinterpret_cast<HBRUSH>(GetClassLongW(window, GCL_HBRBACKGROUND)), black);
+  EXPECT_EQ(SetClassLongPtrW(window, GCLP_HBRBACKGROUND, reinterpret_cast<ULONG_PTR>(black)), 0u);
+  EXPECT_EQ(reinterpret_cast<HBRUSH>(GetClassLongPtrW(window, GCLP_HBRBACKGROUND)), black);
   EXPECT_EQ(desktop::SolidBrushColor(black), std::optional<COLORREF>(0));
   SetLastError(0);
   EXPECT_EQ(SetClassLongW(window, 12345, 0), 0u);
@@ -236,9 +236,12 @@ TEST_F(WindowLifecycle, EveryCallOnADestroyedWindowFailsWithTheWindowHandleError
       {"UpdateWindow", [&] { return !UpdateWindow(gone); }},
       {"InvalidateRect", [&] { return !InvalidateRect(gone, nullptr, TRUE); }},
       {"BeginPaint", [&] { return BeginPaint(gone, &paint) == nullptr; }},
-      {"SetWindowLongW", [&] { return SetWindowLongW(gone, GWL_USERDATA, 1) == 0; }},
-      {"GetWindowLongW", [&] { return GetWindowLongW(gone, GWL_WNDPROC) == 0; }},
-      {"SetClassLongW", [&] { return SetClassLongW(gone, GCL_HBRBACKGROUND, 0) == 0; }},
+      {"SetWindowLongPtrW", [&] { return SetWindowLongPtrW(gone, GWLP_USERDATA, 1) == 0; }},
+      {"GetWindowLongPtrW", [&] { return GetWindowLongPtrW(gone, GWLP_WNDPROC) == 0; }},
+      {"SetWindowLongW", [&] { return SetWindowLongW(gone, GWL_ID, 1) == 0; }},
+      {"GetWindowLongW", [&] { return GetWindowLongW(gone, GWL_STYLE) == 0; }},
+      {"SetClassLongPtrW", [&] { return SetClassLongPtrW(gone, GCLP_HBRBACKGROUND, 0) == 0; }},
+      {"SetClassLongW", [&] { return SetClassLongW(gone, GCL_STYLE, 0) == 0; }},
       {"SetTimer", [&] { return SetTimer(gone, 1, 10, nullptr) == 0; }},
       {"KillTimer", [&] { return !KillTimer(gone, 1); }},
       {"SetWindowRgn", [&] { return SetWindowRgn(gone, nullptr, FALSE) == 0; }},
