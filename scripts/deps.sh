@@ -46,6 +46,9 @@ nubo_reference_renderer() {
 # Pictures and text need cairo, pango and fonts (DejaVu, and a CJK face for the About box).
 NUBO_BASE_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsqlite3-dev duktape-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-wqy-microhei)
 
+# What the Windows build and its run under Wine need on top (scripts/test-windows.sh).
+NUBO_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 xvfb openbox x11-utils)
+
 # nubo_configure_build <build-dir> [cmake args...]: configure (warnings as errors), then build
 # incrementally. Configuring an existing build folder again only applies the arguments.
 nubo_configure_build() {

@@ -82,9 +82,12 @@ struct Journal {
   std::vector<std::string> calls;
   int alive = 0;
   HRESULT setClientSiteAnswer = S_OK;
+  bool persists = true;  // offers IPersistStorage
+  HRESULT initNewAnswer = S_OK;
+  IStorage* initNewStorage = nullptr;
 };
 
-class RecordingObject final : public IOleObject {
+class RecordingObject final : public IOleObject, public IPersistStorage {
  public:
   explicit RecordingObject(Journal* journal) : journal_(journal) { ++journal_->alive; }
   ~RecordingObject() {
@@ -94,6 +97,11 @@ class RecordingObject final : public IOleObject {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     if (riid == IID_IUnknown || riid == IID_IOleObject) {
       *ppv = static_cast<IOleObject*>(this);
+      AddRef();
+      return S_OK;
+    }
+    if (journal_->persists && riid == IID_IPersistStorage) {
+      *ppv = static_cast<IPersistStorage*>(this);
       AddRef();
       return S_OK;
     }
@@ -137,6 +145,18 @@ class RecordingObject final : public IOleObject {
   HRESULT STDMETHODCALLTYPE GetMiscStatus(DWORD, DWORD*) override { return Unexpected("GetMiscStatus"); }
   HRESULT STDMETHODCALLTYPE SetColorScheme(LOGPALETTE*) override { return Unexpected("SetColorScheme"); }
 
+  HRESULT STDMETHODCALLTYPE GetClassID(CLSID*) override { return Unexpected("GetClassID"); }
+  HRESULT STDMETHODCALLTYPE IsDirty() override { return Unexpected("IsDirty"); }
+  HRESULT STDMETHODCALLTYPE InitNew(IStorage* storage) override {
+    journal_->calls.push_back("InitNew");
+    journal_->initNewStorage = storage;
+    return journal_->initNewAnswer;
+  }
+  HRESULT STDMETHODCALLTYPE Load(IStorage*) override { return Unexpected("Load"); }
+  HRESULT STDMETHODCALLTYPE Save(IStorage*, BOOL) override { return Unexpected("Save"); }
+  HRESULT STDMETHODCALLTYPE SaveCompleted(IStorage*) override { return Unexpected("SaveCompleted"); }
+  HRESULT STDMETHODCALLTYPE HandsOffStorage() override { return Unexpected("HandsOffStorage"); }
+
  private:
   HRESULT Unexpected(const char* name) {
     journal_->calls.push_back(std::string("unexpected ") + name);
@@ -179,6 +199,45 @@ TEST_F(OleCreateTest, CreatesTheClassAndHandsItTheClientSite) {
   EXPECT_EQ(site_.refs, 1u);
   EXPECT_EQ(OleSetContainedObject(object, TRUE), S_OK);
   EXPECT_EQ(object->Release(), 0u);
+}
+
+// The object only records the storage it is given; OleCreate itself never calls it.
+IStorage* OpaqueStorage() {
+  static int storage;
+  return reinterpret_cast<IStorage*>(&storage);
+}
+
+TEST_F(OleCreateTest, AGivenStorageInitialisesTheObjectBeforeItGetsItsSite) {
+  void* out = nullptr;
+  ASSERT_EQ(OleCreate(kEmbeddable, IID_IOleObject, OLERENDER_NONE, nullptr, &site_, OpaqueStorage(), &out), S_OK);
+  EXPECT_EQ(journal_.calls, (std::vector<std::string>{"InitNew", "SetClientSite"}));
+  EXPECT_EQ(journal_.initNewStorage, OpaqueStorage());
+  EXPECT_EQ(static_cast<IOleObject*>(out)->Release(), 0u);
+}
+
+TEST_F(OleCreateTest, WithAStorageTheObjectMustPersistToIt) {
+  struct Case {
+    const char* label;
+    bool persists;
+    HRESULT initNew;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {"no IPersistStorage face", false, S_OK, E_NOINTERFACE},
+      {"InitNew refuses", true, E_OUTOFMEMORY, E_OUTOFMEMORY},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    journal_.calls.clear();
+    journal_.persists = c.persists;
+    journal_.initNewAnswer = c.initNew;
+    void* out = reinterpret_cast<void*>(0x1);
+    EXPECT_EQ(OleCreate(kEmbeddable, IID_IOleObject, OLERENDER_NONE, nullptr, &site_, OpaqueStorage(), &out),
+              c.expected);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(journal_.alive, 0) << "the object is freed";
+    EXPECT_EQ(site_.refs, 0u) << "the object never got the site";
+  }
 }
 
 TEST_F(OleCreateTest, AnUnregisteredClassAnswersClassNotRegistered) {

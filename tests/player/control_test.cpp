@@ -174,7 +174,8 @@ TEST_F(PlayerControlTest, EveryFaceAnswersWithOneIdentityAndOneCount) {
                              reinterpret_cast<void**>(&identity)),
             S_OK);
   const IID faces[] = {IID_IUnknown,      IID_IDispatch,       IID_IShockwaveFlash,           IID_IOleObject,
-                       IID_IOleWindow,    IID_IOleInPlaceObject, IID_IConnectionPointContainer};
+                       IID_IOleWindow,    IID_IOleInPlaceObject, IID_IConnectionPointContainer,
+                       IID_IPersist,      IID_IPersistStorage};
   const ULONG base = 1;
   for (const IID& iid : faces) {
     IUnknown* face = Query<IUnknown>(identity, iid);
@@ -196,6 +197,23 @@ TEST_F(PlayerControlTest, EveryFaceAnswersWithOneIdentityAndOneCount) {
   EXPECT_EQ(window, inPlace);
   for (IUnknown* face : {dispatch, flash, window, inPlace}) face->Release();
   EXPECT_EQ(identity->Release(), 0u);
+}
+
+// Pins: OleCreate with the site's storage failed (E_NOINTERFACE) on the platform, whose OleCreate
+// initialises the object through IPersistStorage.
+TEST_F(PlayerControlTest, ThePersistFaceTakesAStorageAndNamesTheControlsClass) {
+  IPersistStorage* persist = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_ShockwaveFlash, nullptr, CLSCTX_INPROC_SERVER, IID_IPersistStorage,
+                             reinterpret_cast<void**>(&persist)),
+            S_OK);
+  static int storage;
+  EXPECT_EQ(persist->InitNew(reinterpret_cast<IStorage*>(&storage)), S_OK);
+  EXPECT_EQ(persist->InitNew(nullptr), E_POINTER);
+  CLSID clsid = {};
+  EXPECT_EQ(persist->GetClassID(&clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_ShockwaveFlash);
+  EXPECT_EQ(persist->IsDirty(), S_FALSE);
+  EXPECT_EQ(persist->Release(), 0u);
 }
 
 TEST_F(PlayerControlTest, InterfacesItDoesNotHaveAreRefusedWithNone) {
