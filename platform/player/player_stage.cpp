@@ -12,8 +12,6 @@
 // right-click reporting on, the site keeps the right button's). A press gives the window the
 // focus and captures the mouse until the last button is up, so the release arrives also
 // outside; the first move asks for the leave notice.
-#include <cairo.h>
-
 #include "platform/player/canvas.h"
 #include "platform/player/player_control.h"
 #include "platform/player/stage_picture.h"
@@ -53,37 +51,6 @@ bool IsInput(UINT message) {
 }
 
 }  // namespace
-
-// ==== the presented picture ======================================================================
-
-StagePicture::~StagePicture() {
-  if (frame_) cairo_surface_destroy(frame_);
-}
-
-const uint8_t* StagePicture::Compose(Canvas& canvas, COLORREF background) {
-  const uint8_t* pixels = canvas.Pixels();
-  if (!pixels) return nullptr;
-  if (!frame_ || width_ != canvas.width() || height_ != canvas.height()) {
-    if (frame_) cairo_surface_destroy(frame_);
-    width_ = canvas.width();
-    height_ = canvas.height();
-    frame_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
-  }
-  cairo_surface_t* source = cairo_image_surface_create_for_data(const_cast<uint8_t*>(pixels), CAIRO_FORMAT_ARGB32,
-                                                                width_, height_, canvas.Stride());
-  cairo_t* cr = cairo_create(frame_);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgb(cr, (background & 0xFF) / 255.0, ((background >> 8) & 0xFF) / 255.0,
-                       ((background >> 16) & 0xFF) / 255.0);
-  cairo_paint(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  cairo_set_source_surface(cr, source, 0, 0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_destroy(source);
-  cairo_surface_flush(frame_);
-  return cairo_image_surface_get_data(frame_);
-}
 
 // ==== canvas and frames ==========================================================================
 

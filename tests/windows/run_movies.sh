@@ -119,5 +119,15 @@ run_app 15
 [ "$CODE" -eq 124 ] || fail "exit code $CODE, expected the shell to keep running until stopped"
 [ ! -s "$APP/out.lines" ] || fail "a refused movie traced: $(head -c 200 "$APP/out.lines")"
 
+begin "the stage has no drawing context in this build; the rest of the stage API is there"
+printf '%s\n' 'trace(stage.getContext("2d") === null ? "no context" : "a context");' \
+  'trace(typeof stage.addEventListener + " " + typeof requestAnimationFrame);' \
+  'trace("stage " + stage.width + " x " + stage.height);' 'ExternalInterface.call("Close");' >"$ROOT/stage.js"
+new_app stage "$ROOT/stage.js"
+run_app
+[ "$CODE" -eq 0 ] || fail "exit code $CODE: $(head -c 400 "$APP/err.txt")"
+printf '%s\n' "no context" "function function" "stage 1920 x 1080" >"$APP/expected"
+expect_lines "$APP/expected"
+
 echo "$cases movie cases, $failures failed."
 [ "$failures" -eq 0 ]

@@ -54,6 +54,7 @@ inline int _wcsicmp(const char16_t* a, const char16_t* b) {
 
 #define wchar_t char16_t
 #include <windows.h>
+#include <windowsx.h>
 #include <ole2.h>
 #include <oleauto.h>
 #include <olectl.h>
