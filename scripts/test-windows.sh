@@ -71,7 +71,7 @@ fi
 "$WINE" regsvr32 /s "$("$WINE" winepath -w "$BUILD/bin/nubo-player.dll" 2>/dev/null)"
 echo "Player registered after ${SECONDS}s."
 
-bash "$NUBO_ROOT/tests/windows/run_movies.sh" "$BUILD"
+bash "$NUBO_ROOT/tests/windows/run_movies.sh" "$BUILD" "${NUBO_LINUX_BIN_DIR:-$NUBO_ROOT/build/bin}"
 if [ -f "$BUILD/CTestTestfile.cmake" ]; then
   (cd "$BUILD" && ctest --output-on-failure -j "$JOBS" "$@")
 fi

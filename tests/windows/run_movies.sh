@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# The Windows build end to end under Wine: each case makes an application folder of its own (the
-# program and a movie as flashModules/Kestrel.swf), runs the program there and compares what the
-# movie traced, the exit code and the files it left with what the case expects.
-# Run by scripts/test-windows.sh, which sets up Wine and the X server: run_movies.sh <build-dir>
+# The Windows build end to end under Wine. Each case makes an application folder of its own (the
+# program and a movie as flashModules/Kestrel.swf), runs the program there and checks what the
+# movie traced, the exit code and the files it left. Most cases run the same movie on the Linux
+# build too, on the layer's headless desktop, and expect the two to agree line for line and byte
+# for byte: Wine is a second implementation of the platform the layer imitates.
+# Run by scripts/test-windows.sh, which sets up Wine and the X server:
+#   run_movies.sh <windows-build-dir> <linux-bin-dir>
 set -uo pipefail
 BUILD=$1
+LINUX_BIN=$2
 SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
+MOVIES=$SOURCE/tests/e2e/movies
 : "${WINE:?}"
 ROOT=$BUILD/e2e
 rm -rf "$ROOT"
@@ -18,7 +23,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-# new_app <name> <movie file>: the folder of one case, in $APP.
+# new_app <name> <movie file>: the Windows folder of one case, in $APP.
 new_app() {
   APP=$ROOT/$1
   mkdir -p "$APP/flashModules"
@@ -34,23 +39,44 @@ run_app() {
   tr -d '\r' <"$APP/out.txt" >"$APP/out.lines"
 }
 
-# expect_lines <file of expected lines>: the output, line by line; an expected line that starts
-# with "~" is an extended regular expression for the whole line.
+# run_linux <name> <movie file> [setting=value...]: the same movie on the Linux build, in a folder
+# of its own with its own cache, drive root and temporary folder; its folder in $LAPP.
+run_linux() {
+  LAPP=$ROOT/$1.linux
+  mkdir -p "$LAPP/flashModules" "$LAPP/.cache" "$LAPP/.drives" "$LAPP/.tmp"
+  cp "$LINUX_BIN/nubocontainer" "$LAPP/"
+  cp "$2" "$LAPP/flashModules/Kestrel.swf"
+  shift 2
+  (cd "$LAPP" && env NUBO_URLCACHE_DIR="$LAPP/.cache" NUBO_DRIVE_ROOT="$LAPP/.drives" TMPDIR="$LAPP/.tmp" "$@" \
+    timeout 90 ./nubocontainer >out.txt 2>err.txt)
+  LCODE=$?
+}
+
+# The files a run left in its folder (the program, the movie and the run's own records aside).
+left_files() {
+  (cd "$1" && find . -type f ! -name 'nubocontainer*' ! -path './flashModules/*' ! -path './.*' \
+    ! -name 'out.*' ! -name 'err.txt' ! -name '*.js' ! -name 'expected' | LC_ALL=C sort)
+}
+
+# agree: the Windows run ($APP) and the Linux run ($LAPP) traced the same lines, ended alike and
+# left the same files with the same bytes.
+agree() {
+  [ "$CODE" -eq "$LCODE" ] || fail "exit code $CODE under Wine, $LCODE on the layer"
+  if ! diff -u "$LAPP/out.txt" "$APP/out.lines" >"$APP/out.diff"; then
+    fail "the traces differ (- layer, + Wine):"
+    sed -n '3,40p' "$APP/out.diff"
+  fi
+  if [ "$(left_files "$APP")" != "$(left_files "$LAPP")" ]; then
+    fail "different files left: Wine [$(left_files "$APP" | paste -sd' ')], layer [$(left_files "$LAPP" | paste -sd' ')]"
+    return
+  fi
+  local f
+  while IFS= read -r f; do cmp -s "$APP/$f" "$LAPP/$f" || fail "$f differs"; done < <(left_files "$APP")
+}
+
+# expect_lines <file of expected lines>: the Windows output, line by line.
 expect_lines() {
-  local expected=$1 n=0 want got
-  local -a outs
-  mapfile -t outs <"$APP/out.lines"
-  while IFS= read -r want || [ -n "$want" ]; do
-    got=${outs[$n]-<no line>}
-    if [[ $want == "~"* ]]; then
-      [[ $got =~ ^${want:1}$ ]] || { fail "line $((n + 1)): '$got' does not match '${want:1}'"; return; }
-    elif [ "$got" != "$want" ]; then
-      fail "line $((n + 1)): '$got', expected '$want'"
-      return
-    fi
-    n=$((n + 1))
-  done <"$expected"
-  [ ${#outs[@]} -eq "$n" ] || fail "${#outs[@]} lines traced, expected $n"
+  diff -u "$1" "$APP/out.lines" >"$APP/out.diff" || { fail "unexpected trace:"; sed -n '3,30p' "$APP/out.diff"; }
 }
 
 begin() {
@@ -58,52 +84,38 @@ begin() {
   echo "[$cases] $*"
 }
 
-# The hardware addresses of this machine's interfaces, the ones the platform's adapter list may
-# name (in the movie's form, aa-bb-...).
-ADDRESSES=$(cat /sys/class/net/*/address 2>/dev/null | grep -v '^00:00:00:00:00:00$' | tr ':' '-' | paste -sd'|')
-ADDRESS_RE="(${ADDRESSES:-none})"
+for movie in handshake file_streams window_commands native_windows bad_calls; do
+  begin "$movie.js on Wine and on the layer"
+  new_app "$movie" "$MOVIES/$movie.js"
+  run_app
+  run_linux "$movie" "$MOVIES/$movie.js"
+  agree
+done
 
-demo_expected() {
-  local cache_line=$1
-  cat <<LINES
-Kestrel demo movie: started.
-~Start-up parameters: window 1920 x 1080, screen 1920 x 1080, adapter $ADDRESS_RE, system "Microsoft Windows 7"\\.
-The stage is 1920 x 1080.
-Published the reply functions for the file streams.
-Told the shell that the movie is ready.
-~Network adapter address: $ADDRESS_RE\\.
-Opening kestrel-demo.txt for writing.
-The file is open.
-Wrote 68 bytes to the file.
-The file is closed.
-$cache_line
-Resizing the window to 800 x 600 and centring it on the screen.
-The stage is now 800 x 600.
-Opened a native window.
-Closed the native window.
-All steps done: closing the shell.
-LINES
-}
-
-begin "the demo movie travels every step and ends with exit code 0"
-new_app demo "$BUILD/bin/flashModules/Kestrel.swf"
+# Wine reports the version its prefix is set to (Windows 7); the layer is told the same.
+begin "parameters.js on Wine and on the layer (version 6.1 on both)"
+new_app parameters "$MOVIES/parameters.js"
 run_app
-[ "$CODE" -eq 0 ] || fail "exit code $CODE: $(head -c 400 "$APP/err.txt")"
-demo_expected "The URL cache has no entry for http://kestrel.example/update/Kestrel.swf." >"$APP/expected"
-expect_lines "$APP/expected"
-[ "$(wc -c <"$APP/kestrel-demo.txt" 2>/dev/null)" = 68 ] || fail "kestrel-demo.txt does not hold the 68 bytes written"
+run_linux parameters "$MOVIES/parameters.js" NUBO_WINVER=6.1
+agree
 
-begin "the demo finds the entry that the cache tool added through WinINet"
-new_app demo-cached "$BUILD/bin/flashModules/Kestrel.swf"
-printf "trace('a newer movie');" >"$APP/download.swf"
-(cd "$APP" && "$WINE" "$BUILD/bin/nubo-urlcache.exe" add http://kestrel.example/update/Kestrel.swf download.swf) ||
-  fail "nubo-urlcache add failed"
+# The same entries added with each side's cache tool: the platform's WinINet cache under Wine,
+# the layer's cache folder on Linux.
+URLS=(http://cdn.example/Kestrel-2.swf http://cdn.example/other.bin http://cdn.example/keep.bin)
+begin "url_cache.js on Wine and on the layer, entries added by each side's cache tool"
+new_app url_cache "$MOVIES/url_cache.js"
+run_linux url_cache "$MOVIES/url_cache.js" NUBO_WINVER=6.1 true  # makes the Linux folder only
+for i in 0 1 2; do
+  printf "trace('entry %s');" "$i" >"$APP/entry$i.bin"
+  cp "$APP/entry$i.bin" "$LAPP/entry$i.bin"
+  (cd "$APP" && "$WINE" "$BUILD/bin/nubo-urlcache.exe" add "${URLS[$i]}" "entry$i.bin") || fail "Windows cache tool: add ${URLS[$i]}"
+  NUBO_URLCACHE_DIR="$LAPP/.cache" "$LINUX_BIN/nubo-urlcache" add "${URLS[$i]}" "$LAPP/entry$i.bin" ||
+    fail "Linux cache tool: add ${URLS[$i]}"
+done
 run_app
-[ "$CODE" -eq 0 ] || fail "exit code $CODE"
-demo_expected "The URL cache holds http://kestrel.example/update/Kestrel.swf." >"$APP/expected"
-expect_lines "$APP/expected"
-(cd "$APP" && "$WINE" "$BUILD/bin/nubo-urlcache.exe" remove http://kestrel.example/update/Kestrel.swf) ||
-  fail "nubo-urlcache remove failed"
+run_linux url_cache "$MOVIES/url_cache.js"
+agree
+for url in "${URLS[@]}"; do (cd "$APP" && "$WINE" "$BUILD/bin/nubo-urlcache.exe" remove "$url" >/dev/null 2>&1); done
 
 begin "a movie that closes the shell at once"
 new_app close "$SOURCE/tests/e2e/movies/close_at_once.js"
