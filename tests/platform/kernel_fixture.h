@@ -18,6 +18,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/utf.h"
 #include "tests/support/host_files.h"
+#include "tests/support/scoped_setting.h"
 #include "tests/support/temp_folder.h"
 
 namespace nubo::win32::kernel_test {
@@ -37,29 +38,7 @@ void ExpectFailure(T result, U failure, DWORD error,
   EXPECT_EQ(GetLastError(), error);
 }
 
-// Sets an environment variable for the life of the object, then puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using ScopedEnv = nubo::test::ScopedSetting;
 
 // A fresh folder per test, removed with its contents afterwards; every handle the test opened
 // must be closed by then, and no armed fault survives it.

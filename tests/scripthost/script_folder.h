@@ -13,7 +13,9 @@
 #include <thread>
 
 #include "tests/support/host_files.h"
+#include "tests/support/scoped_setting.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
 
 namespace nubo::scripthost::testing_support {
 
@@ -25,35 +27,7 @@ class ScriptFolder : public nubo::test::TempFolder {
   std::string Win(const std::string& relative = "") const { return nubo::test::Narrow(WindowsPath(relative)); }
 };
 
-// Waits, generously, for something another process does; true when it happened.
-inline bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedSetting {
- public:
-  ScopedSetting(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    if (old) old_ = old;
-    had_ = old != nullptr;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedSetting() {
-    if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-    else unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_;
-  std::string old_;
-  bool had_ = false;
-};
+using nubo::test::ScopedSetting;
+using nubo::test::WaitUntil;
 
 }  // namespace nubo::scripthost::testing_support

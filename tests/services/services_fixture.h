@@ -26,6 +26,7 @@
 #include "services/process_state.h"
 #include "tests/support/host_files.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
 
 namespace services_test {
 
@@ -34,20 +35,11 @@ namespace fs = std::filesystem;
 using nubo::test::ReadHostFile;
 using nubo::test::WriteHostFile;
 
-// Waits until done() holds, for work of a process the code under test started; false after a
-// generous time-out.
-inline bool WaitFor(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using nubo::test::WaitUntil;
 
 // The bytes of a host file once another process has made it; none when it never appears.
 inline std::optional<std::string> ReadHostOnceMade(const fs::path& path) {
-  if (!WaitFor([&] { return fs::exists(path); })) return std::nullopt;
+  if (!WaitUntil([&] { return fs::exists(path); })) return std::nullopt;
   return ReadHostFile(path);
 }
 

@@ -65,9 +65,9 @@ class UpdateRun : public ServicesTest {
 TEST_F(UpdateRun, TheScriptHostPutsTheUpdateInPlaceAfterTheProgramEnded) {
   GTEST_FLAG_SET(death_test_style, "fast");
   ExitWithUpdate();
-  ASSERT_TRUE(WaitFor([&] { return ScriptGone() && ReadHostFile(OnC("app/a.dll")) == "new a"; }))
+  ASSERT_TRUE(WaitUntil([&] { return ScriptGone() && ReadHostFile(OnC("app/a.dll")) == "new a"; }))
       << "the script did not run to its end";
-  ASSERT_TRUE(WaitFor([&] { return HostNames(OnC("app/update")).size() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return HostNames(OnC("app/update")).size() == 1; }));
   ExpectUpdated();
 }
 
@@ -82,7 +82,7 @@ TEST_F(UpdateRun, AnApplicationFolderBeyondOneByteUpdatesThroughAUnicodeScript) 
   updateDir = appDir + u"update\\";
   exePath = appDir + u"nubocontainer.exe";
   ExitWithUpdate();
-  ASSERT_TRUE(WaitFor([&] { return ScriptGone(); })) << "the script did not run to its end";
+  ASSERT_TRUE(WaitUntil([&] { return ScriptGone(); })) << "the script did not run to its end";
   EXPECT_EQ(ReadHostFile(OnC(folder + "/a.dll")), "new a");
   EXPECT_EQ(ReadHostFile(OnC(folder + "/res/x.txt")), "new res");
   EXPECT_TRUE(HostNames(OnC(folder + "/update")).empty());
@@ -95,8 +95,8 @@ TEST_F(UpdateRun, WithRestartAfterUpdateTheProgramIsStartedAgain) {
                "cat \"" + OnC("app/a.dll").string() + "\" > \"" + (root / "restarted").string() + "\"\n");
   restartAfterUpdate = true;
   ExitWithUpdate();
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(root / "restarted") && ScriptGone(); }));
-  EXPECT_TRUE(WaitFor([&] { return ReadHostFile(root / "restarted") == "new a"; }))
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(root / "restarted") && ScriptGone(); }));
+  EXPECT_TRUE(WaitUntil([&] { return ReadHostFile(root / "restarted") == "new a"; }))
       << "the program started again on its new files";
   ExpectUpdated();
 }
