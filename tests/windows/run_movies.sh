@@ -17,6 +17,7 @@ rm -rf "$ROOT"
 mkdir -p "$ROOT"
 failures=0
 cases=0
+gaps=0
 
 fail() {
   echo "  FAILED: $*"
@@ -92,6 +93,49 @@ for movie in handshake file_streams window_commands native_windows bad_calls; do
   agree
 done
 
+# "Restart" starts a second instance that outlives the first; each side waits for every instance.
+begin "restart.js on Wine and on the layer: a second instance finds the first one's marker"
+new_app restart "$MOVIES/restart.js"
+run_app
+"$WINESERVER" -w
+tr -d '\r' <"$APP/out.txt" >"$APP/out.lines"
+run_linux restart "$MOVIES/restart.js"
+for _ in $(seq 300); do pgrep -f "$LAPP/nubocontainer" >/dev/null || break; sleep 0.1; done
+agree
+
+# The update step at exit: a script run by the platform's own script host (Wine's wscript.exe)
+# on Windows, by the stand-in host (nubo-wscript, its waits made instant) on the layer.
+begin "the update step on Wine's script host and on the layer's: update\\ replaces the program's files"
+make_update_folder() {
+  mkdir -p "$1/res" "$1/update/res" "$1/update/flashModules"
+  printf 'old notes' >"$1/notes.txt"
+  printf 'old resource' >"$1/res/old.txt"
+  printf 'new notes' >"$1/update/notes.txt"
+  printf 'new resource' >"$1/update/res/new.txt"
+  printf "trace('the updated movie plays'); ExternalInterface.call('Close');\n" >"$1/update/flashModules/Kestrel.swf"
+}
+new_app update "$MOVIES/close_at_once.js"
+make_update_folder "$APP"
+run_app
+"$WINESERVER" -w
+LAPP=$ROOT/update.linux
+mkdir -p "$LAPP"
+make_update_folder "$LAPP"
+cp "$LINUX_BIN/nubo-wscript" "$LAPP/"
+run_linux update "$MOVIES/close_at_once.js" NUBO_SCRIPT_SLEEP_SCALE=0
+for _ in $(seq 300); do pgrep -f "$LAPP/nubo" >/dev/null || break; sleep 0.1; done
+rm -f "$LAPP/nubo-wscript"
+[ "$(cat "$LAPP/notes.txt" 2>/dev/null)" = "new notes" ] || fail "the layer's update step did not replace notes.txt"
+if [ "$(cat "$APP/notes.txt" 2>/dev/null)" = "new notes" ]; then
+  agree
+else
+  # Wine's gap, not ours: Wine's wscript.exe runs the script (its WScript.Sleep is a stub that does
+  # not wait), but nothing of update\ reaches the program's folder. Reported, not counted, until
+  # Wine does it; the layer's side above is held to the result.
+  echo "  WINE'S GAP: wscript.exe did not install update\\ (left: $(left_files "$APP" | paste -sd' '))"
+  gaps=$((gaps + 1))
+fi
+
 # Wine reports the version its prefix is set to (Windows 7); the layer is told the same.
 begin "parameters.js on Wine and on the layer (version 6.1 on both)"
 new_app parameters "$MOVIES/parameters.js"
@@ -141,5 +185,5 @@ run_app
 printf '%s\n' "no context" "function function" "stage 1920 x 1080" >"$APP/expected"
 expect_lines "$APP/expected"
 
-echo "$cases movie cases, $failures failed."
+echo "$cases movie cases, $failures failed, $gaps known gaps of Wine."
 [ "$failures" -eq 0 ]
