@@ -11,7 +11,7 @@
 #include "bridge/call_flash.h"
 #include "bridge/invoke_xml.h"
 #include "filestream/file_stream_service.h"
-#include "tests/support/message_pump.h"
+#include "tests/support/file_stream_pump.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/win32/com.h"
 #include "platform/win32/user.h"
 #include "router/call_router.h"
-#include "tests/support/message_pump.h"
+#include "tests/support/file_stream_pump.h"
 
 inline constexpr const char16_t* kMoviePath = u"Z:\\movies\\main.swf";
 

@@ -15,7 +15,7 @@
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
 #include "router/call_router.h"
-#include "tests/support/message_pump.h"
+#include "tests/support/file_stream_pump.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

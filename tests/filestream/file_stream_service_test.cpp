@@ -17,7 +17,7 @@
 #include "bridge/invoke_xml.h"
 #include "flashhost/flash_wnd.h"
 #include "platform/win32/fault.h"
-#include "tests/support/message_pump.h"
+#include "tests/support/file_stream_pump.h"
 #include "tests/support/temp_folder.h"
 #include "tests/flashhost/control_doubles.h"
 

@@ -16,7 +16,7 @@
 #include "platform/win32/desktop.h"
 #include "platform/win32/user.h"
 #include "router/call_router.h"
-#include "tests/support/message_pump.h"
+#include "tests/support/file_stream_pump.h"
 
 namespace {
 

@@ -1,18 +1,13 @@
 // A person's mouse and keyboard as the windows get them: expected message sequences as arrays.
 #include "tests/platform/window_test_support.h"
+#include "tests/support/message_pump.h"
 
 namespace nubo::win32::testing {
 namespace {
 
 using desktop::MouseButton;
 
-void Drain() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
+void Drain() { nubo::test::PumpPending(); }
 
 // One expected message; a field of kAny is not compared.
 constexpr LONG_PTR kAny = 0x7EADBEEF;

@@ -1,15 +1,12 @@
 #include "tests/platform/window_test_support.h"
+#include "tests/support/message_pump.h"
 
 namespace nubo::win32::testing {
 namespace {
 
 using Paint = WindowTest;
 
-// Takes every message that is there now and dispatches it.
-void Drain() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-}
+void Drain() { nubo::test::PumpPending(); }
 
 TEST_F(Paint, UpdateWindowPaintsOnlyAnInvalidVisibleWindow) {
   HWND window = Create(WS_POPUP, 0, 0, 100, 100);

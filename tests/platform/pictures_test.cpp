@@ -7,16 +7,14 @@
 
 #include "platform/win32/display_backend.h"
 #include "tests/platform/window_test_support.h"
+#include "tests/support/message_pump.h"
 
 namespace nubo::win32::testing {
 namespace {
 
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
 
-void Drain() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-}
+void Drain() { nubo::test::PumpPending(); }
 
 class Pictures : public WindowTest {
  protected:

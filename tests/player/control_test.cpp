@@ -14,6 +14,7 @@
 #include "platform/win32/ddraw.h"
 #include "platform/win32/user.h"
 #include "tests/player/player_site_double.h"
+#include "tests/support/message_pump.h"
 
 namespace nubo::player {
 namespace {
@@ -45,23 +46,10 @@ std::u16string Take(BSTR s) {
   return text;
 }
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
-
-// Runs the loop until the condition holds; thread timers come due on their own clock, so this waits
-// (generously) rather than assuming one pass is enough.
-bool PumpUntil(const std::function<bool()>& condition) {
-  for (int i = 0; i < 5000 && !condition(); ++i) {
-    Pump();
-    if (!condition()) Sleep(1);
-  }
-  return condition();
-}
+// Thread timers come due on their own clock, so a test waits (generously) for what they do rather
+// than assuming one pass is enough.
+void Pump() { nubo::test::PumpPending(); }
+using nubo::test::PumpUntil;
 
 template <class T>
 T* Query(IUnknown* object, REFIID iid) {

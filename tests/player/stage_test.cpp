@@ -17,6 +17,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/user.h"
 #include "tests/player/player_site_double.h"
+#include "tests/support/message_pump.h"
 
 namespace nubo::player {
 namespace {
@@ -31,21 +32,8 @@ namespace desktop = nubo::win32::desktop;
 
 constexpr int kHostLeft = 100, kHostTop = 50;
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
-
-bool PumpUntil(const std::function<bool()>& condition) {
-  for (int i = 0; i < 5000 && !condition(); ++i) {
-    Pump();
-    if (!condition()) Sleep(1);
-  }
-  return condition();
-}
+void Pump() { nubo::test::PumpPending(); }
+using nubo::test::PumpUntil;
 
 // The argument text of each "report" call the movie made, in order.
 std::vector<std::string> Reports(const testing::RecordingSite& site) {

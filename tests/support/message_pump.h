@@ -1,38 +1,36 @@
-// The message pump of the tests: the file streams' rule of the application's message loop
-// (DispatchFileStreamMessage), then everything else dispatched. Waits for a condition with a
-// generous time-out; a test asserts the condition, never how long it took.
+// The message pump of the tests: every message now in the calling thread's queue is handled as
+// the program's loop handles it (translated, then dispatched), after a rule that may take it
+// first. Waits for a condition with a generous time-out; a test asserts the condition, never how
+// long it took.
 #pragma once
 
 #include <functional>
 
-#include "filestream/file_stream_service.h"
 #include "platform/win32/base.h"
 #include "platform/win32/user.h"
 
-namespace test_pump {
+namespace nubo::test {
 
 inline constexpr DWORD kPatience = 20000;
 
-struct Seen {
-  int actionsDone = 0;
-  int workersEnded = 0;
-};
+// Takes a message before the pump translates and dispatches it; true when it took it.
+using MessageRule = std::function<bool(const MSG&)>;
 
 // Handles every message now in the calling thread's queue.
-inline void PumpPending(Seen* seen = nullptr) {
+inline void PumpPending(const MessageRule& rule = nullptr) {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (seen && msg.hwnd == nullptr && msg.message == WM_FILE_ACTION_DONE) ++seen->actionsDone;
-    if (seen && msg.hwnd == nullptr && msg.message == WM_FILE_WORKER_ENDED) ++seen->workersEnded;
-    if (!DispatchFileStreamMessage(msg)) DispatchMessageW(&msg);
+    if (rule && rule(msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
   }
 }
 
 // Pumps until done() holds; false when it still does not after the time-out.
-inline bool PumpUntil(const std::function<bool()>& done, Seen* seen = nullptr) {
+inline bool PumpUntil(const std::function<bool()>& done, const MessageRule& rule = nullptr) {
   const DWORD start = GetTickCount();
   while (true) {
-    PumpPending(seen);
+    PumpPending(rule);
     if (done()) return true;
     if (GetTickCount() - start > kPatience) return false;
     Sleep(1);
@@ -50,4 +48,4 @@ inline bool WaitForQueued(UINT message) {
   return true;
 }
 
-}  // namespace test_pump
+}  // namespace nubo::test
