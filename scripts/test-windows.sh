@@ -71,7 +71,14 @@ fi
 "$WINE" regsvr32 /s "$("$WINE" winepath -w "$BUILD/bin/nubo-player.dll" 2>/dev/null)"
 echo "Player registered after ${SECONDS}s."
 
-bash "$NUBO_ROOT/tests/windows/run_movies.sh" "$BUILD" "${NUBO_LINUX_BIN_DIR:-$NUBO_ROOT/build/bin}"
+# Most movies also run on the Linux build, the one ./scripts/test.sh makes (built here if missing).
+LINUX_BIN=${NUBO_LINUX_BIN_DIR:-}
+if [ -z "$LINUX_BIN" ]; then
+  linux_build=${NUBO_BUILD_DIR:-$NUBO_ROOT/build}
+  nubo_configure_build "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  LINUX_BIN=$linux_build/bin
+fi
+bash "$NUBO_ROOT/tests/windows/run_movies.sh" "$BUILD" "$LINUX_BIN"
 if [ -f "$BUILD/CTestTestfile.cmake" ]; then
   (cd "$BUILD" && ctest --output-on-failure -j "$JOBS" "$@")
 fi
