@@ -2,6 +2,8 @@
 #include "platform/win32/display_backend.h"
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace nubo::win32::display {
 namespace {
@@ -21,9 +23,13 @@ std::atomic<Backend*>& Slot() {
 
 Backend& Current() { return *Slot().load(); }
 
-// The replaced backend is kept alive: another thread may still be inside it.
+// The replaced backend is kept alive, and held: another thread may still be inside it.
 void Install(std::unique_ptr<Backend> backend) {
-  if (backend) Slot().store(backend.release());
+  if (!backend) return;
+  static std::mutex retiring;
+  static std::vector<std::unique_ptr<Backend>>* retired = new std::vector<std::unique_ptr<Backend>>;
+  std::lock_guard<std::mutex> lock(retiring);
+  retired->emplace_back(Slot().exchange(backend.release()));
 }
 
 }  // namespace nubo::win32::display
