@@ -405,4 +405,30 @@ TEST_F(FileStreams, FinishAllAcceptedWorkGivesUpOnAWorkerThatCannotFinish) {
   close(reader);
 }
 
+// The rule the message loop and the tests' pump share: only the services' own thread messages
+// are taken; a window's message of the same number is the window's.
+TEST(FileStreamMessages, OnlyTheServicesThreadMessagesAreTaken) {
+  HWND window = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
+  const struct {
+    HWND hwnd;
+    UINT message;
+    bool taken;
+  } cases[] = {
+      {nullptr, WM_FILE_ACTION_DONE, true},  // a notice without its action: nothing to reply to
+      {nullptr, WM_FILE_WORKER_ENDED, true},
+      {window, WM_FILE_ACTION_DONE, false},
+      {window, WM_FILE_WORKER_ENDED, false},
+      {nullptr, WM_APP, false},
+  };
+  for (const auto& c : cases) {
+    MSG msg = {};
+    msg.hwnd = c.hwnd;
+    msg.message = c.message;
+    EXPECT_EQ(DispatchFileStreamMessage(msg), c.taken) << std::hex << c.message << (c.hwnd ? " for a window" : "");
+  }
+  DestroyWindow(window);
+}
+
 }  // namespace
