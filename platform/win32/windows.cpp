@@ -300,8 +300,24 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index) { return AccessWindow(
 LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
   return AccessWindow(window, index, &value);
 }
-LONG WINAPI GetWindowLongW(HWND window, int index) { return static_cast<LONG>(GetWindowLongPtrW(window, index)); }
+namespace {
+
+// As on a 64-bit system, the 32-bit forms refuse the window procedure and the instance, which are
+// pointers; the user data, also pointer-sized, stays reachable through them.
+bool RefusedBy32BitForms(int index) {
+  if (index != GWLP_WNDPROC && index != GWLP_HINSTANCE) return false;
+  SetLastError(ERROR_INVALID_INDEX);
+  return true;
+}
+
+}  // namespace
+
+LONG WINAPI GetWindowLongW(HWND window, int index) {
+  if (RefusedBy32BitForms(index)) return 0;
+  return static_cast<LONG>(GetWindowLongPtrW(window, index));
+}
 LONG WINAPI SetWindowLongW(HWND window, int index, LONG value) {
+  if (RefusedBy32BitForms(index)) return 0;
   return static_cast<LONG>(SetWindowLongPtrW(window, index, value));
 }
 

@@ -162,6 +162,25 @@ TEST_F(WindowLifecycle, WindowLongsHoldWholePointers) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_INDEX);
 }
 
+// Pins: the 32-bit forms handed out (and took) a cut window procedure, where a 64-bit system
+// refuses the pointer indexes (as Wine does).
+TEST_F(WindowLifecycle, The32BitFormsRefuseThePointerIndexes) {
+  HWND window = Create(WS_POPUP, 0, 0, 10, 10);
+  const LONG_PTR proc = GetWindowLongPtrW(window, GWLP_WNDPROC);
+  for (int index : {GWLP_WNDPROC, GWLP_HINSTANCE}) {
+    SCOPED_TRACE(index);
+    SetLastError(0);
+    EXPECT_EQ(GetWindowLongW(window, index), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_INDEX);
+    SetLastError(0);
+    EXPECT_EQ(SetWindowLongW(window, index, 1), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_INDEX);
+  }
+  EXPECT_EQ(GetWindowLongPtrW(window, GWLP_WNDPROC), proc) << "the procedure is untouched";
+  EXPECT_EQ(SetWindowLongW(window, GWLP_USERDATA, 0x1234), 0);
+  EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), 0x1234) << "the user data stays reachable";
+}
+
 TEST_F(WindowLifecycle, ClassBackgroundCanBeReplaced) {
   HWND window = Create(WS_POPUP, 0, 0, 10, 10);
   HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
