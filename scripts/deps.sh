@@ -43,8 +43,9 @@ nubo_reference_renderer() {
 }
 
 # What every build needs.
-# Pictures and text need cairo, pango and fonts (DejaVu, and a CJK face for the About box).
-NUBO_BASE_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsqlite3-dev duktape-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-wqy-microhei)
+# Pictures and text need cairo, pango and fonts (DejaVu, and a CJK face for the About box); SDL2
+# puts the windows on a person's desktop.
+NUBO_BASE_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsqlite3-dev duktape-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-wqy-microhei libsdl2-dev)
 
 # What the Windows build and its run under Wine need on top (scripts/test-windows.sh).
 NUBO_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 xvfb openbox x11-utils)

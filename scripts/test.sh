@@ -8,4 +8,5 @@ BUILD=${NUBO_BUILD_DIR:-$NUBO_ROOT/build}
 nubo_configure_build "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 nubo_reference_renderer "$BUILD"
 cd "$BUILD"
-ctest --output-on-failure -j "$NUBO_JOBS" "$@"
+# Unit tests never open windows on a developer's desktop.
+NUBO_DISPLAY=headless ctest --output-on-failure -j "$NUBO_JOBS" "$@"

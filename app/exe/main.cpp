@@ -4,9 +4,11 @@
 #include "app/entry_point.h"
 #include "app/resources.h"
 #include "platform/player/player_control.h"
+#include "platform/win32/display_backend.h"
 #include "platform/win32/user.h"
 
 int main() {
+  if (!nubo::win32::display::StartFromEnvironment()) return 1;
   HINSTANCE instance = GetModuleHandleW(nullptr);
   RegisterAppResources(instance);
   nubo::player::RegisterPlayerControlClass();

@@ -107,6 +107,26 @@ void Reset() {
   ResetWindowTrace();
 }
 
+// What EnumDisplayDevicesW names: the headless adapter unless a display backend says otherwise.
+std::mutex& NamesLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::u16string& AdapterName() {
+  static auto* name = new std::u16string(u"Headless Display Adapter");
+  return *name;
+}
+std::u16string& MonitorName() {
+  static auto* name = new std::u16string(u"Headless Monitor");
+  return *name;
+}
+
+void SetDisplayNames(const std::u16string& adapter, const std::u16string& monitor) {
+  std::lock_guard<std::mutex> guard(NamesLock());
+  AdapterName() = adapter;
+  MonitorName() = monitor;
+}
+
 void SetScreenSize(int width, int height) {
   Guard lock(StateLock());
   DesktopState& desk = Desktop();
@@ -236,7 +256,8 @@ BOOL WINAPI EnumDisplayDevicesW(LPCWSTR device, DWORD index, PDISPLAY_DEVICEW di
   out.cb = size;
   if (device == nullptr) {
     CopyString(out.DeviceName, 32, kAdapter);
-    CopyString(out.DeviceString, 128, u"Headless Display Adapter");
+    std::lock_guard<std::mutex> guard(nubo::win32::desktop::NamesLock());
+    CopyString(out.DeviceString, 128, nubo::win32::desktop::AdapterName().c_str());
     out.StateFlags = DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE;
     CopyString(out.DeviceID, 128, u"NUBO\\HEADLESS_DISPLAY");
     CopyString(out.DeviceKey, 128, u"\\Registry\\Machine\\System\\CurrentControlSet\\Video\\Headless\\0000");
@@ -244,7 +265,10 @@ BOOL WINAPI EnumDisplayDevicesW(LPCWSTR device, DWORD index, PDISPLAY_DEVICEW di
   }
   if (std::u16string_view(device) != kAdapter) return FALSE;
   CopyString(out.DeviceName, 32, u"\\\\.\\DISPLAY1\\Monitor0");
-  CopyString(out.DeviceString, 128, u"Headless Monitor");
+  {
+    std::lock_guard<std::mutex> guard(nubo::win32::desktop::NamesLock());
+    CopyString(out.DeviceString, 128, nubo::win32::desktop::MonitorName().c_str());
+  }
   out.StateFlags = DISPLAY_DEVICE_ATTACHED_TO_DESKTOP;
   CopyString(out.DeviceID, 128,
              (flags & EDD_GET_DEVICE_INTERFACE_NAME) ? u"\\\\?\\DISPLAY#NUBO0000#0"

@@ -42,6 +42,8 @@ void Reset();
 void SetScreenSize(int width, int height);
 void SetWorkArea(const RECT& area);
 void SetCursorPosition(int x, int y);
+// The adapter's and the monitor's names that EnumDisplayDevicesW gives (kept across Reset).
+void SetDisplayNames(const std::u16string& adapter, const std::u16string& monitor);
 
 // Physical buttons: with swapped buttons, Right is the primary one.
 enum class MouseButton { Left, Right, Middle };

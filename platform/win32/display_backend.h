@@ -10,10 +10,25 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/win32/user.h"
 
 namespace nubo::win32::display {
+
+// A top-level window as the window manager has it after a visible change.
+struct WindowState {
+  HWND handle = nullptr;
+  HWND owner = nullptr;
+  std::string title;  // UTF-8
+  POINT client{};     // the client area's origin on the screen
+  SIZE size{};        // the client area's size
+  bool framed = false;  // the platform draws a caption (the desktop's window manager frames it)
+  bool visible = false;
+  bool minimized = false;
+  bool topmost = false;
+  bool destroyed = false;
+};
 
 class Backend {
  public:
@@ -21,6 +36,12 @@ class Backend {
   virtual const char* Name() const = 0;
   // A top-level window's picture changed inside the area (client coordinates of that window).
   virtual void PictureChanged(HWND window, const RECT& area) = 0;
+  // A top-level window was created, shown, hidden, moved, sized, minimised, restored, made
+  // top-most or not, or destroyed. Called with the window manager's lock held: only record it.
+  virtual void WindowChanged(const WindowState&) {}
+  // Where the person's pointer is on the screen now (GetCursorPos asks); false when the backend
+  // cannot tell, and the desktop's last known position stands.
+  virtual bool PointerOnScreen(POINT*) { return false; }
   // A backend with events of its own: GetMessageW calls Poll before it waits, without the window
   // manager's lock; the backend reads its events there (feeding input through desktop.h) and
   // answers when it wants to be called again (none: only when something else wakes the loop).
@@ -32,5 +53,16 @@ class Backend {
 // The backend in use (headless until another is installed).
 Backend& Current();
 void Install(std::unique_ptr<Backend> backend);
+
+// Picks the backend from NUBO_DISPLAY ("headless" or "sdl"; by default sdl when DISPLAY or
+// WAYLAND_DISPLAY is set). False when sdl was asked for and cannot open (the reason is on
+// standard error); a default that cannot open falls back to headless and says so in one line.
+bool StartFromEnvironment();
+
+// Messages the display posts to a window so that the window manager's changes run on the
+// window's own thread: the client area's new origin (wParam: x, y) and size (lParam: cx, cy),
+// and the desktop's activation of the window.
+constexpr UINT kPlaceMessage = 0x03F1;
+constexpr UINT kActivateMessage = 0x03F2;
 
 }  // namespace nubo::win32::display

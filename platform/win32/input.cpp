@@ -13,6 +13,8 @@
 // sends WM_COMMAND (high word 1) to the window given.
 #include <algorithm>
 
+#include "platform/win32/desktop.h"
+#include "platform/win32/display_backend.h"
 #include "platform/win32/keyboard_layout.h"
 #include "platform/win32/user_state.h"
 
@@ -87,6 +89,9 @@ BOOL WINAPI GetCursorPos(LPPOINT point) {
     SetLastError(ERROR_NOACCESS);
     return FALSE;
   }
+  // A real display's pointer moves without telling when a window moved under it.
+  POINT live{};
+  if (nubo::win32::display::Current().PointerOnScreen(&live)) nubo::win32::desktop::MoveMouse(live.x, live.y);
   Guard lock(StateLock());
   *point = Desktop().cursor;
   return TRUE;

@@ -268,5 +268,22 @@ LRESULT WINAPI DispatchMessageW(const MSG* msg) {
     SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
     return 0;
   }
+  if (msg->message == nubo::win32::display::kPlaceMessage && target->TopLevel()) {
+    // The desktop's window manager moved or sized the window: its client area is given.
+    Frame frame = NonClientFrame(target->style, target->exStyle);
+    int x = static_cast<int16_t>(LOWORD(msg->wParam)) - frame.left;
+    int y = static_cast<int16_t>(HIWORD(msg->wParam)) - frame.top;
+    int cx = LOWORD(msg->lParam) + frame.left + frame.right;
+    int cy = HIWORD(msg->lParam) + frame.top + frame.bottom;
+    if (target->style & WS_MINIMIZE) return 0;
+    lock.unlock();
+    SetWindowPos(msg->hwnd, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
+  }
+  if (msg->message == nubo::win32::display::kActivateMessage && target->TopLevel()) {
+    PlaceOnTop(msg->hwnd);
+    Activate(lock, msg->hwnd);
+    return 0;
+  }
   return CallProcedure(lock, msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/win32/desktop.h"
+#include "platform/win32/display_backend.h"
 #include "platform/win32/user_state.h"
 #include "platform/win32/utf.h"
 
@@ -75,7 +76,27 @@ std::string Line(const char* event, const Window& window) {
 
 }  // namespace
 
+namespace {
+
+void TellDisplay(const char* event, const Window& window) {
+  display::WindowState state;
+  state.handle = window.handle;
+  state.owner = window.owner;
+  state.title = Utf8FromUtf16(window.title);
+  state.client = ClientOriginOnScreen(window);
+  state.size = ClientSize(window);
+  state.framed = (window.style & WS_CAPTION) == WS_CAPTION;
+  state.visible = (window.style & WS_VISIBLE) != 0;
+  state.minimized = (window.style & WS_MINIMIZE) != 0;
+  state.topmost = (window.exStyle & WS_EX_TOPMOST) != 0;
+  state.destroyed = std::string_view(event) == "destroyed";
+  display::Current().WindowChanged(state);
+}
+
+}  // namespace
+
 void TraceWindow(const char* event, const Window& window) {
+  TellDisplay(event, window);
   TraceState& t = T();
   std::lock_guard<std::mutex> guard(t.lock);
   std::string path = TargetPath(t);
