@@ -50,6 +50,9 @@ NUBO_BASE_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev l
 # What the Windows build and its run under Wine need on top (scripts/test-windows.sh).
 NUBO_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 xvfb openbox x11-utils)
 
+# The display suite: a private X server with a window manager, a hand, eyes and screenshots.
+NUBO_DISPLAY_PACKAGES=(xvfb openbox xdotool x11-utils imagemagick libsdl2-dev)
+
 # nubo_configure_build <build-dir> [cmake args...]: configure (warnings as errors), then build
 # incrementally. Configuring an existing build folder again only applies the arguments.
 nubo_configure_build() {

@@ -36,6 +36,15 @@ nubo_start_x11() {
   <desktops><number>1</number></desktops>
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <placement><policy>Smart</policy></placement>
+  <keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>
+  <!-- Without bindings for the client area, Openbox swallows the click that focuses a window. -->
+  <mouse>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Middle" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Right" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+  </mouse>
 </openbox_config>
 XML
   openbox --config-file "$dir/openbox-rc.xml" >"$dir/openbox.log" 2>&1 &

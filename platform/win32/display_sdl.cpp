@@ -32,7 +32,8 @@
 namespace nubo::win32::display {
 
 // display_x11.cpp
-void* X11DisplayOf(SDL_Window* window);
+void* X11DisplayOf(SDL_Window* window, unsigned long* xWindow);
+bool X11Wake(unsigned long xWindow);
 bool X11PointerOnScreen(int* x, int* y);
 
 namespace {
@@ -158,19 +159,34 @@ class SdlBackend : public Backend {
 
  private:
   void Wake() {
+    if (x11_ && X11Wake(helperX11_)) return;
     SDL_Event event{};
     event.type = wakeEvent_;
     SDL_PushEvent(&event);
   }
 
   void Run() {
+    // The pictures are blitted by the window system itself (XShm on X11): a GL renderer behind the
+    // window surface would make SDL re-create every window once, with a new X window.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SIGINT and SIGTERM keep ending the program: SDL would turn them into an event no one reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The click that activates a window reaches it, as on the platform (SDL drops it otherwise).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
     if (ok) {
       wakeEvent_ = SDL_RegisterEvents(1);
       helper_ = SDL_CreateWindow("nubo", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
       ok = wakeEvent_ != static_cast<Uint32>(-1) && helper_ != nullptr;
     }
-    if (ok) x11_ = X11DisplayOf(helper_);
+    if (ok) {
+      unsigned long xWindow = 0;
+      void* x11 = X11DisplayOf(helper_, &xWindow);
+      helperX11_ = xWindow;
+      x11_ = x11;
+      // Every X event ends SDL_WaitEvent, the wake-up included.
+      if (x11) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     {
       std::lock_guard<std::mutex> guard(lock_);
       openDone_ = true;
@@ -251,6 +267,16 @@ class SdlBackend : public Backend {
     }
   }
 
+  // A modifier released while another program held the keyboard (the window manager's Alt+F4)
+  // never came as a key-up: the keyboard's state as the window gets it back is what counts.
+  static void ReleaseLostModifiers() {
+    SDL_Keymod mods = SDL_GetModState();
+    const std::pair<int, int> keys[] = {{VK_SHIFT, KMOD_SHIFT}, {VK_CONTROL, KMOD_CTRL}, {VK_MENU, KMOD_ALT}};
+    for (const auto& [key, mod] : keys) {
+      if ((mods & mod) == 0 && (GetAsyncKeyState(key) & 0x8000) != 0) desktop::ReleaseKey(key);
+    }
+  }
+
   void HandleWindowEvent(const SDL_WindowEvent& e) {
     Shown* shown = ShownOf(e.windowID);
     if (!shown) return;
@@ -278,6 +304,7 @@ class SdlBackend : public Backend {
         Post(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
       case SDL_WINDOWEVENT_FOCUS_GAINED:
+        ReleaseLostModifiers();
         Post(handle, kActivateMessage, 0, 0);
         break;
       case SDL_WINDOWEVENT_EXPOSED:
@@ -463,6 +490,7 @@ class SdlBackend : public Backend {
   // The display thread's own.
   SDL_Window* helper_ = nullptr;
   std::atomic<void*> x11_{nullptr};
+  std::atomic<unsigned long> helperX11_{0};
   std::map<HWND, Shown> shown_;
   std::map<Uint32, HWND> byId_;
 };
