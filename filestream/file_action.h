@@ -43,7 +43,8 @@ class CFileWriteBytesAction : public CFileAction {
 
   std::u16string key;
   HANDLE handle;        // the stream's handle when the command arrived
-  std::u16string data;  // hexadecimal digit pairs, decoded over themselves by execute
+  // Hexadecimal digit pairs, decoded over themselves by execute, which then releases them.
+  std::u16string data;
   DWORD written = 0;
   bool succeeded = false;
 };

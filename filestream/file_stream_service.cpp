@@ -1,17 +1,24 @@
 // Queue model. dispatch (owner thread) appends under the lock and then signals the wake event,
 // which resets manually. The worker waits on the event, resets it, and then drains the queue one
-// action at a time, taking each under the lock and running it outside; it posts a notice for each
-// finished action in that order. Because the reset comes before the drain and every append is
-// followed by a signal, no wake-up is lost. A thread's queue keeps the posting order, so replies
-// reach the movie in dispatch order. The lock is held for one queue operation or one flag access
-// at a time, never while an action runs, a notice is posted or the event is signalled.
+// action at a time, taking each under the lock and running it outside. Because the reset comes
+// before the drain and every append is followed by a signal, no wake-up is lost.
+//
+// Hand-back model. The worker appends each finished action to the completed list under the lock,
+// and posts one notice to the service's message-only window only when that list goes from empty
+// to non-empty (no notice on its way since the owner last took it; a notice that could not be
+// posted is owed by the next append). On the notice the owner thread takes the whole list and runs
+// the replies in order. So the notices never
+// fill the owner's queue however fast actions finish, and, going to a window, they are dispatched
+// by every loop the owner thread runs, modal ones included (a thread message would be lost there).
+// Replies reach the movie in dispatch order. The lock is held for one list operation or one flag
+// access at a time, never while an action runs, a notice is posted or the event is signalled.
 //
 // Every live service is listed, so a process that ends at once (Restart) can wait until each
 // worker has run what its service accepted.
 //
-// Lifetime of an action: dispatch → pending → execute (worker) → notice → completeAction (owner)
-// → destroyed. The service remembers every action whose reply has not run; when it is destroyed
-// first, those still on their way lose their service, and completeAction only releases them.
+// Lifetime of an action: dispatch → pending → execute (worker) → completed → delivering → reply
+// (owner) → destroyed. Whatever the service still holds when it is destroyed goes without a reply;
+// a reply may destroy the service itself, which ends the delivery.
 #include "filestream/file_stream_service.h"
 
 #include <algorithm>
@@ -23,6 +30,8 @@
 #include "platform/win32/user.h"
 
 namespace {
+
+constexpr const char16_t* kNoticeClass = u"NuboFileStreamNotices";
 
 std::u16string Argument(std::vector<std::u16string>& arguments, size_t index) {
   // A missing argument counts as empty text, so the movie still gets a reply.
@@ -52,13 +61,19 @@ HANDLE StreamHandle(const std::map<std::u16string, HANDLE>& streams, const std::
 }  // namespace
 
 FileStreamService::FileStreamService(BridgeContext& owner) : owner(owner), ownerThreadId(GetCurrentThreadId()) {
-  // A thread gets its message queue with its first message call; without one the worker's
-  // notices could not be posted, so make sure of it before the worker can finish anything.
-  MSG unused;
-  PeekMessageW(&unused, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
   InitializeCriticalSection(&lock);
   wakeEvent.reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
-  if (wakeEvent) {
+  WNDCLASSEXW cls = {};
+  cls.cbSize = sizeof(cls);
+  cls.lpfnWndProc = &FileStreamService::NoticeWindowProc;
+  cls.hInstance = GetModuleHandleW(nullptr);
+  cls.lpszClassName = kNoticeClass;
+  RegisterClassExW(&cls);  // once per process; later services find it registered
+  noticeWindow = CreateWindowExW(0, kNoticeClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+  if (noticeWindow) SetWindowLongPtrW(noticeWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  // Without the window no reply could come back: the worker is not started, as without the event.
+  if (wakeEvent && noticeWindow) {
     uintptr_t thread = _beginthreadex(nullptr, 0, &FileStreamService::WorkerMain, this, 0, nullptr);
     worker.reset(reinterpret_cast<HANDLE>(thread));
   }
@@ -79,14 +94,17 @@ FileStreamService::~FileStreamService() {
   if (worker) WaitForSingleObject(worker.get(), INFINITE);
   worker.reset();
   wakeEvent.reset();
+  if (noticeWindow) {
+    // Its notices still queued go with it.
+    SetWindowLongPtrW(noticeWindow, GWLP_USERDATA, 0);
+    DestroyWindow(noticeWindow);
+  }
   DeleteCriticalSection(&lock);
   streams.clear();  // open files stay open until the process ends
-  // Actions no worker ran, and those whose notice was lost, get no reply.
-  for (const auto& action : pending) outstanding.erase(action.get());
+  // Actions no worker ran, and finished ones whose replies have not run, get no reply.
   pending.clear();
-  for (const auto& action : undelivered) outstanding.erase(action.get());
-  undelivered.clear();
-  for (CFileAction* action : outstanding) action->service = nullptr;
+  completed.clear();
+  delivering.clear();
 }
 
 std::u16string FileStreamService::dispatch(const std::u16string& name, std::vector<std::u16string> arguments) {
@@ -105,14 +123,9 @@ std::u16string FileStreamService::dispatch(const std::u16string& name, std::vect
     action = std::make_unique<CFileCloseAction>(this, std::move(key), handle);
   }
   if (action) {
-    CFileAction* queued = action.get();
-    outstanding.insert(queued);
-    try {
+    {
       Locked hold(lock);
       pending.push_back(std::move(action));
-    } catch (...) {
-      outstanding.erase(queued);
-      throw;
     }
     if (wakeEvent) SetEvent(wakeEvent.get());
   }
@@ -120,21 +133,41 @@ std::u16string FileStreamService::dispatch(const std::u16string& name, std::vect
 }
 
 bool DispatchFileStreamMessage(const MSG& msg) {
-  if (msg.hwnd != nullptr) return false;  // a window's message of the same number is the window's own
-  if (msg.message == WM_FILE_ACTION_DONE) {
-    FileStreamService::completeAction(reinterpret_cast<CFileAction*>(msg.wParam));
-    return true;
-  }
-  return msg.message == WM_FILE_WORKER_ENDED;
+  // The notices go to the services' windows and are dispatched like any window's message; a
+  // thread message of either number is no service's to act on.
+  if (msg.hwnd != nullptr) return false;
+  return msg.message == WM_FILE_ACTION_DONE || msg.message == WM_FILE_WORKER_ENDED;
 }
 
-void FileStreamService::completeAction(CFileAction* notice) {
-  const std::unique_ptr<CFileAction> action(notice);
-  if (!action) return;
-  if (FileStreamService* service = action->service) {
-    // Forgotten before the reply runs: the movie may destroy this service from inside its reply.
-    service->outstanding.erase(action.get());
+LRESULT CALLBACK FileStreamService::NoticeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_FILE_ACTION_DONE) return DefWindowProcW(window, message, wParam, lParam);
+  auto* service = reinterpret_cast<FileStreamService*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (service) {
+    try {
+      service->DeliverCompleted();
+    } catch (...) {
+      // Out of memory in a reply: the actions not yet replied to wait for the next notice.
+    }
+  }
+  return 0;
+}
+
+void FileStreamService::DeliverCompleted() {
+  {
+    Locked hold(lock);
+    noticeQueued = false;
+    // A reply may run a loop that delivers the next notice; those replies queue behind these.
+    while (!completed.empty()) {
+      delivering.push_back(std::move(completed.front()));
+      completed.pop_front();
+    }
+  }
+  const std::weak_ptr<char> living = alive;
+  while (!delivering.empty()) {
+    const std::unique_ptr<CFileAction> action = std::move(delivering.front());
+    delivering.pop_front();
     action->reply();
+    if (living.expired()) return;  // the reply destroyed this service, and the rest with it
   }
 }
 
@@ -174,11 +207,33 @@ std::unique_ptr<CFileAction> FileStreamService::TakeFront() {
   return action;
 }
 
+void FileStreamService::Finished(std::unique_ptr<CFileAction> action) {
+  bool first = false;
+  try {
+    Locked hold(lock);
+    completed.push_back(std::move(action));
+    first = !noticeQueued;
+    noticeQueued = true;
+  } catch (...) {
+    // No room to hand it back: without its reply an open's handle never reaches the stream table,
+    // so nothing could ever write through it or close it; it would only keep the file held.
+    if (auto* open = dynamic_cast<CFileOpenAction*>(action.get()); open && open->handle != INVALID_HANDLE_VALUE) {
+      CloseHandle(open->handle);
+    }
+    return;
+  }
+  if (first && !PostNotice()) {
+    // The action waits in the list for the next notice, or goes with the service.
+    Locked hold(lock);
+    noticeQueued = false;
+  }
+}
+
 // A full queue is a passing state while the owner thread runs: the notice waits until the owner
-// drains it, so a busy movie loses no reply. Any other refusal (the owner thread is gone), or a
-// service being destroyed (its owner then waits for this thread and pumps nothing), drops it.
-bool FileStreamService::PostNotice(std::unique_ptr<CFileAction>& action) {
-  while (!PostThreadMessageW(ownerThreadId, WM_FILE_ACTION_DONE, reinterpret_cast<WPARAM>(action.get()), 0)) {
+// drains it, so a busy movie loses no reply. A service being destroyed (its owner then waits for
+// this thread and pumps nothing), or a process ending at once, gives up.
+bool FileStreamService::PostNotice() {
+  while (!PostMessageW(noticeWindow, WM_FILE_ACTION_DONE, 0, 0)) {
     if (GetLastError() != ERROR_NOT_ENOUGH_QUOTA) return false;
     {
       Locked hold(lock);
@@ -186,7 +241,6 @@ bool FileStreamService::PostNotice(std::unique_ptr<CFileAction>& action) {
     }
     Sleep(1);
   }
-  action.release();  // the notice owns it now
   return true;
 }
 
@@ -204,16 +258,7 @@ void FileStreamService::RunWorker() {
         Locked hold(lock);
         running = false;
       }
-      if (!PostNotice(action)) {
-        // Without its reply an open's handle never reaches the stream table, so nothing could
-        // ever write through it or close it: it would only keep the file held.
-        if (auto* open = dynamic_cast<CFileOpenAction*>(action.get()); open && open->handle != INVALID_HANDLE_VALUE) {
-          CloseHandle(open->handle);
-          open->handle = INVALID_HANDLE_VALUE;
-        }
-        Locked hold(lock);
-        undelivered.push_back(std::move(action));  // released with the service, without a reply
-      }
+      Finished(std::move(action));
     }
     bool stop;
     {

@@ -29,6 +29,8 @@ void CFileWriteBytesAction::execute() {
       break;
     }
   }
+  // A finished write waits for its reply holding none of its text, however large it was.
+  std::u16string().swap(data);
 }
 
 void CFileWriteBytesAction::reply() {

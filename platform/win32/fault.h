@@ -16,6 +16,7 @@ enum class Call {
   BeginThread,
   CreateEvent,
   MoveFile,
+  PostMessage,  // to a window
   kCount
 };
 

@@ -181,6 +181,13 @@ BOOL WINAPI WaitMessage() {
 }
 
 BOOL WINAPI PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (window != nullptr) {
+    nubo::win32::fault::Hit hit = nubo::win32::fault::Check(nubo::win32::fault::Call::PostMessage);
+    if (hit.fire) {
+      SetLastError(hit.error);
+      return FALSE;
+    }
+  }
   Guard lock(StateLock());
   if (window == nullptr) {
     // As on the platform: a message to no window is a thread message to the caller.

@@ -53,6 +53,9 @@ struct Window {
   DWORD exStyle = 0;
   HWND parent = nullptr;  // child windows only
   HWND owner = nullptr;   // top-level windows only
+  // Made under HWND_MESSAGE: it only takes messages. Never shown, no geometry, not in the Z-order
+  // (so no hit testing and no FindWindowW), never traced.
+  bool messageOnly = false;
   RECT rect{};            // in the parent's client coordinates; screen for top-level windows
   WNDPROC proc = nullptr;
   LONG_PTR userData = 0;

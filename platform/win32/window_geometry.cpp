@@ -219,6 +219,7 @@ BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, in
   Guard lock(StateLock());
   std::shared_ptr<Window> target = LookupWindow(window);
   if (!target) return FALSE;
+  if (target->messageOnly) return TRUE;  // nothing to place
   bool special = insertAfter == HWND_TOP || insertAfter == HWND_BOTTOM ||
                  insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST;
   if ((flags & SWP_NOZORDER) == 0 && !special && !LookupWindow(insertAfter)) return FALSE;
@@ -276,6 +277,7 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
   Guard lock(StateLock());
   std::shared_ptr<Window> target = LookupWindow(window);
   if (!target) return FALSE;
+  if (target->messageOnly) return FALSE;  // never visible
   bool wasVisible = (target->style & WS_VISIBLE) != 0;
   switch (command) {
     case SW_HIDE:

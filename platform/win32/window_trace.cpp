@@ -96,6 +96,7 @@ void TellDisplay(const char* event, const Window& window) {
 }  // namespace
 
 void TraceWindow(const char* event, const Window& window) {
+  if (window.messageOnly) return;  // nothing anyone could see, on the desktop or in the trace
   TellDisplay(event, window);
   TraceState& t = T();
   std::lock_guard<std::mutex> guard(t.lock);

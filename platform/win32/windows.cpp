@@ -4,7 +4,8 @@
 // the title; FALSE fails the creation) and WM_CREATE (lParam points at the CREATESTRUCTW; -1
 // fails it), then WM_SIZE and WM_MOVE with its first geometry; WS_VISIBLE shows it after that.
 // A top-level window that is neither popup nor child always has a caption, as on the platform.
-// Child positions are in the parent's client area; top-level ones on the screen.
+// Child positions are in the parent's client area; top-level ones on the screen. A window made
+// under HWND_MESSAGE is message-only: it gets its messages like any other, and nothing else.
 //
 // Destruction, as on the platform: windows owned by the window go first; then the window gets
 // WM_DESTROY (its children still exist), its children are destroyed the same way, and it gets
@@ -101,6 +102,12 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
   Guard lock(StateLock());
   std::shared_ptr<WindowClass> cls = LookupClass(className);
   if (!cls) return nullptr;
+  const bool messageOnly = parent == HWND_MESSAGE;
+  if (messageOnly) {
+    parent = nullptr;
+    style &= ~(WS_CHILD | WS_VISIBLE);
+    x = y = width = height = 0;
+  }
   std::shared_ptr<Window> parentWindow;
   if (parent != nullptr) {
     parentWindow = LookupWindow(parent);
@@ -111,7 +118,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     SetLastError(ERROR_TLW_WITH_WSCHILD);
     return nullptr;
   }
-  if (!child && (style & WS_POPUP) == 0) style |= WS_CAPTION | WS_CLIPSIBLINGS;
+  if (!child && !messageOnly && (style & WS_POPUP) == 0) style |= WS_CAPTION | WS_CLIPSIBLINGS;
   // The platform's quota of window handles per process: a movie that multiplies its windows
   // meets it instead of exhausting memory.
   if (WindowTable().size() >= kMaxWindowsPerProcess) {
@@ -125,6 +132,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
   window->cls = cls;
   window->style = style & ~(WS_VISIBLE | WS_MINIMIZE);
   window->exStyle = exStyle;
+  window->messageOnly = messageOnly;
   if (child) {
     window->parent = parent;
     window->id = reinterpret_cast<LONG_PTR>(menu);
@@ -142,7 +150,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
   ++cls->windowCount;
   if (child) {
     parentWindow->children.push_back(handle);
-  } else {
+  } else if (!messageOnly) {
     PlaceOnTop(handle);
   }
 

@@ -9,8 +9,11 @@
 #include "app/message_loop.h"
 #include "app/resource_ids.h"
 #include "app/resources.h"
+#include "bridge/bridge_context.h"
+#include "filestream/file_stream_service.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -177,6 +180,44 @@ TEST_F(MainWindowTest, AltQuestionMarkAndAltSlashOpenTheAboutBox) {
     EXPECT_EQ(seen.ids[3], IDOK);
   }
   EXPECT_TRUE(IsWindow(mainWindow)) << "closing the About box leaves the main window";
+}
+
+// Regression: the file reply's notice, a thread message, was taken by the About box's own loop and
+// lost, and the opened file never reached the movie's streams.
+TEST_F(MainWindowTest, AFileReplyArrivingWhileTheAboutBoxIsOpenReachesTheMovie) {
+  ShowWindow(mainWindow, SW_SHOW);
+  nubo::test::TempFolder folder{"nubo-about"};
+  BridgeContext movie;
+  movie.fileStreams = std::make_unique<FileStreamService>(movie);
+  ASSERT_TRUE(desk::PostChar(mainWindow, u'?', /*alt=*/true));
+  int state = 0;
+  bool dialogOpenAtReply = false;
+  int code = RunDriven([&](int) {
+    HWND dialog = FindDialog();
+    switch (state) {
+      case 0:
+        if (!dialog) return;
+        movie.fileStreams->dispatch(u"FileStreamOpenAsync", {u"k", folder.WindowsPath("f"), u"write"});
+        ++state;
+        return;
+      case 1:
+        if (movie.pendingCalls.empty()) return;
+        dialogOpenAtReply = dialog != nullptr;
+        if (dialog) PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        ++state;
+        return;
+      case 2:
+        if (dialog) return;
+        ++state;
+        PostQuitMessage(0);
+        return;
+    }
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(dialogOpenAtReply);
+  ASSERT_EQ(movie.pendingCalls.size(), 1u);
+  EXPECT_EQ(movie.pendingCalls.front(), (std::vector<std::u16string>{u"FileStreamOpenAsync", u"k", u"true"}));
+  EXPECT_EQ(FileStreamService::Of(movie)->streams.count(u"k"), 1u);
 }
 
 TEST_F(MainWindowTest, AboutBoxOnlyForAltAndTheTwoCharacters) {

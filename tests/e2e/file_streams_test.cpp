@@ -98,5 +98,32 @@ TEST(ProgramFileStreams, RepliesWaitForCreateCompleteAndThenArriveInOrder) {
   EXPECT_EQ(app.ReadFile("held.txt"), "");
 }
 
+// Regression: one notice per finished action kept the main thread's queue at its limit, so the
+// window command and the quit that Close posts were refused and the program never ended.
+TEST(ProgramFileStreams, ABurstOfCommandsGetsItsRepliesAndTheProgramEnds) {
+  struct Case {
+    int before;
+    int after;
+    std::string replies;
+    size_t bytes;
+  } cases[] = {
+      {30000, 0, "written 30000, failed 0, close true", 30000},
+      {50, 30000, "written 50, failed 0, close true", 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    AppFolder app;
+    app.UseMovieBytes(MovieSource("burst") + "burst(" + std::to_string(c.before) + ", " +
+                      std::to_string(c.after) + ");\n");
+
+    const RunResult run = app.Run();
+
+    EXPECT_TRUE(run.ExitedWith(0)) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.OutLines(), (std::vector<std::string>{"open true", c.replies}));
+    EXPECT_EQ(app.ReadFile("burst.bin"), std::string(c.bytes, 'A'));
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -173,6 +173,23 @@ TEST_F(FileActions, WriteWithoutAUsableHandleFails) {
   EXPECT_EQ(folder.Read("c"), "");
 }
 
+// Regression: a finished write kept its hex text until its reply had run, so a burst of large
+// writes held all of them at once (200 writes of 8 Mi digits peaked at 3.3 GB).
+TEST_F(FileActions, AFinishedWriteHoldsNoneOfItsText) {
+  const std::u16string big(size_t{1} << 20, u'4');
+  HANDLE handle = Open("big", u"write");
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  for (HANDLE target : {handle, static_cast<HANDLE>(nullptr)}) {
+    CFileWriteBytesAction write(nullptr, u"k", target, big);
+    write.execute();
+    EXPECT_EQ(write.succeeded, target == handle);
+    EXPECT_TRUE(write.data.empty());
+    EXPECT_LT(write.data.capacity(), 64u) << "the text's storage is still held";
+  }
+  Close(handle);
+  EXPECT_EQ(folder.Read("big").size(), big.size() / 2);
+}
+
 TEST_F(FileActions, ShortWriteGoesOnWithTheRest) {
   HANDLE handle = Open("short", u"write");
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);

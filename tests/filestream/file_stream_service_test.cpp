@@ -247,7 +247,7 @@ TEST_F(FileStreams, RepliesComeOnlyThroughTheOwnersMessageLoop) {
   EXPECT_TRUE(FileStreamService::Of(movie)->streams.empty());
   test_pump::Seen seen;
   test_pump::PumpPending(&seen);
-  EXPECT_EQ(seen.actionsDone, 1);
+  EXPECT_EQ(seen.notices, 1);
   EXPECT_EQ(movie.pendingCalls.size(), 1u);
   EXPECT_EQ(FileStreamService::Of(movie)->streams.count(u"k"), 1u);
 }
@@ -278,7 +278,7 @@ TEST_F(FileStreams, DestructionRunsQueuedActionsAndTheirNoticesGetNoReply) {
   EXPECT_TRUE(folder.Exists("opened"));
   test_pump::Seen seen;
   test_pump::PumpPending(&seen);
-  EXPECT_EQ(seen.actionsDone, 3);
+  EXPECT_EQ(seen.notices, 0) << "the notices went with the service's window";
   EXPECT_EQ(seen.workersEnded, 1);
   EXPECT_EQ(movie.pendingCalls.size(), 1u) << "only the first open replied";
 }
@@ -294,18 +294,66 @@ TEST_F(FileStreams, FileStaysOpenAfterDestruction) {
   EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
 }
 
-TEST_F(FileStreams, NoticeThatCannotBePostedGetsNoReplyAndLaterOnesDo) {
+TEST_F(FileStreams, ANoticeThatCannotBePostedIsCarriedByTheNextOne) {
   BridgeContext& movie = NewContext();
   OpenAndWait(movie, u"k", "f", u"write");
-  nubo::win32::fault::Arm(Call::PostThreadMessage, 1, Effect::Fail);
+  nubo::win32::fault::Arm(Call::PostMessage, 1, Effect::Fail);
   Dispatch(movie, u"FileStreamWriteBytes", {u"k", u"41"});
+  ASSERT_TRUE(test_pump::PumpUntil([&] { return folder.Read("f") == "A"; }));
   Dispatch(movie, u"FileStreamWriteBytes", {u"k", u"42"});
-  std::vector<Strings> replies = Replies(movie, 2);
+  const std::vector<Strings> replies = Replies(movie, 3);
   EXPECT_EQ(replies[1], (Strings{u"FileStreamWriteBytes", u"k", u"true", u"1"}));
-  movie.fileStreams.reset();
-  test_pump::PumpPending();
-  EXPECT_EQ(movie.pendingCalls.size(), 2u);
+  EXPECT_EQ(replies[2], (Strings{u"FileStreamWriteBytes", u"k", u"true", u"1"}));
   EXPECT_EQ(folder.Read("f"), "AB");
+}
+
+// Regression: each finished action posted a notice of its own, so a burst of commands kept the
+// owner's queue full and the messages posted meanwhile (a window command, WM_QUIT) were refused.
+TEST_F(FileStreams, ABurstOfFinishedActionsPostsOneNoticeAndLeavesTheQueueFree) {
+  BridgeContext& movie = NewContext();
+  OpenAndWait(movie, u"k", "burst", u"write");
+  constexpr size_t kWrites = 20000;  // twice what one queue holds
+  for (size_t i = 0; i < kWrites; ++i) Dispatch(movie, u"FileStreamWriteBytes", {u"k", u"41"});
+  Dispatch(movie, u"FileStreamClose", {u"k"});
+  // Nothing pumped meanwhile: the replies wait in the completed list behind one notice.
+  const DWORD start = GetTickCount();
+  while (folder.Read("burst").size() < kWrites && GetTickCount() - start < test_pump::kPatience) Sleep(5);
+  ASSERT_EQ(folder.Read("burst").size(), kWrites);
+  EXPECT_TRUE(PostThreadMessageW(GetCurrentThreadId(), WM_APP + 5, 0, 0)) << "the queue is full";
+  test_pump::Seen seen;
+  ASSERT_TRUE(test_pump::PumpUntil([&] { return movie.pendingCalls.size() >= kWrites + 2; }, &seen));
+  EXPECT_GE(seen.notices, 1);
+  EXPECT_LE(seen.notices, 2) << "one for the writes, perhaps one more for the close";
+  const std::vector<Strings> replies(movie.pendingCalls.begin(), movie.pendingCalls.end());
+  ASSERT_EQ(replies.size(), kWrites + 2);
+  for (size_t i = 1; i <= kWrites; ++i) {
+    ASSERT_EQ(replies[i], (Strings{u"FileStreamWriteBytes", u"k", u"true", u"1"})) << i;
+  }
+  EXPECT_EQ(replies.back(), (Strings{u"FileStreamClose", u"k", u"true"}));
+}
+
+// A loop of the kind dialogs and menus run: it takes every message and has no window to give a
+// thread message to.
+void RunModalLoopUntil(const std::function<bool()>& done) {
+  const DWORD start = GetTickCount();
+  MSG msg;
+  while (!done() && GetTickCount() - start < test_pump::kPatience) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.hwnd != nullptr) DispatchMessageW(&msg);
+    }
+    Sleep(1);
+  }
+}
+
+TEST_F(FileStreams, RepliesReachTheMovieThroughAModalLoop) {
+  BridgeContext& movie = NewContext();
+  Dispatch(movie, u"FileStreamOpenAsync", {u"k", folder.WindowsPath("modal"), u"write"});
+  Dispatch(movie, u"FileStreamWriteBytes", {u"k", u"41"});
+  RunModalLoopUntil([&] { return movie.pendingCalls.size() == 2; });
+  const std::vector<Strings> expected = {{u"FileStreamOpenAsync", u"k", u"true"},
+                                         {u"FileStreamWriteBytes", u"k", u"", u"0"}};
+  EXPECT_EQ(std::vector<Strings>(movie.pendingCalls.begin(), movie.pendingCalls.end()), expected);
+  EXPECT_EQ(FileStreamService::Of(movie)->streams.count(u"k"), 1u);
 }
 
 TEST_F(FileStreams, AFullOwnerQueueDelaysANoticeInsteadOfLosingIt) {
@@ -313,7 +361,7 @@ TEST_F(FileStreams, AFullOwnerQueueDelaysANoticeInsteadOfLosingIt) {
   // dropped, so the movie never got that reply.
   BridgeContext& movie = NewContext();
   OpenAndWait(movie, u"k", "f", u"write");
-  nubo::win32::fault::Arm(Call::PostThreadMessage, 1, Effect::Fail, ERROR_NOT_ENOUGH_QUOTA);
+  nubo::win32::fault::Arm(Call::PostMessage, 1, Effect::Fail, ERROR_NOT_ENOUGH_QUOTA);
   Dispatch(movie, u"FileStreamWriteBytes", {u"k", u"41"});
   Dispatch(movie, u"FileStreamWriteBytes", {u"k", u"42"});
   std::vector<Strings> replies = Replies(movie, 3);
@@ -331,7 +379,7 @@ TEST_F(FileStreams, WithoutAWorkerCommandsAreAcceptedAndNothingRuns) {
     movie.fileStreams.reset();
     test_pump::Seen seen;
     test_pump::PumpPending(&seen);
-    EXPECT_EQ(seen.actionsDone, 0);
+    EXPECT_EQ(seen.notices, 0);
     EXPECT_EQ(seen.workersEnded, 0);
     EXPECT_FALSE(folder.Exists("never"));
     EXPECT_TRUE(movie.pendingCalls.empty());
@@ -343,16 +391,17 @@ TEST_F(FileStreams, WithoutAWorkerCommandsAreAcceptedAndNothingRuns) {
 TEST_F(FileStreams, OwnerThreadWithoutAMessageQueueYetGetsItsNotices) {
   test_pump::Seen seen;
   const std::u16string path = folder.WindowsPath("fresh");
+  size_t replies = 0;
   std::thread owner([&] {
     BridgeContext movie;
     movie.fileStreams = std::make_unique<FileStreamService>(movie);
     movie.fileStreams->dispatch(u"FileStreamOpenAsync", {u"k", path, u"write"});
-    movie.fileStreams.reset();  // the worker has posted every notice when this returns
-    test_pump::PumpPending(&seen);
+    test_pump::PumpUntil([&] { return !movie.pendingCalls.empty(); }, &seen);
+    replies = movie.pendingCalls.size();
   });
   owner.join();
-  EXPECT_EQ(seen.actionsDone, 1);
-  EXPECT_EQ(seen.workersEnded, 1);
+  EXPECT_EQ(seen.notices, 1);
+  EXPECT_EQ(replies, 1u);
 }
 
 // Restart ends the process at once: every service's accepted work must be done first, without
@@ -416,7 +465,7 @@ TEST(FileStreamMessages, OnlyTheServicesThreadMessagesAreTaken) {
     UINT message;
     bool taken;
   } cases[] = {
-      {nullptr, WM_FILE_ACTION_DONE, true},  // a notice without its action: nothing to reply to
+      {nullptr, WM_FILE_ACTION_DONE, true},  // no service's: their notices go to their windows
       {nullptr, WM_FILE_WORKER_ENDED, true},
       {window, WM_FILE_ACTION_DONE, false},
       {window, WM_FILE_WORKER_ENDED, false},

@@ -19,7 +19,6 @@
 
 #include "bridge/bridge_context.h"
 #include "bridge/invoke_xml.h"
-#include "filestream/file_action.h"
 #include "filestream/file_stream_service.h"
 #include "platform/win32/files.h"
 #include "platform/win32/paths.h"
@@ -84,33 +83,29 @@ bool RecordCall(void* userData, ExternalCall& call) {
   return true;
 }
 
-// Hands one message on: a file notice to its service (telling done() about its action first),
-// everything else to its window. True when done() held for the notice.
-bool Handle(const MSG& msg, const std::function<bool(CFileAction*)>& done) {
-  const bool notice = msg.hwnd == nullptr && msg.message == WM_FILE_ACTION_DONE;
-  const bool finished = notice && done && done(reinterpret_cast<CFileAction*>(msg.wParam));
-  if (!DispatchFileStreamMessage(msg)) DispatchMessageW(&msg);
-  return finished;
-}
-
-// Waits on the calling thread's queue until done() holds for a notice; a hang is the fuzzer's
-// time-out.
-void PumpUntil(const std::function<bool(CFileAction*)>& done) {
+// Dispatches the calling thread's messages (the file notices go to their services' windows) until
+// done() holds; a hang is the fuzzer's time-out.
+void PumpUntil(const std::function<bool()>& done) {
   MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (Handle(msg, done)) return;
+  while (!done() && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (!DispatchFileStreamMessage(msg)) DispatchMessageW(&msg);
   }
 }
 
 // Handles what is in the queue now.
 void PumpPending() {
   MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) Handle(msg, nullptr);
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (!DispatchFileStreamMessage(msg)) DispatchMessageW(&msg);
+  }
 }
 
-bool IsSentinel(CFileAction* action) {
-  auto* close = dynamic_cast<CFileCloseAction*>(action);
-  return close && close->key == kSentinelKey;
+// The harness's own close has replied into the movie's held-back calls.
+bool SentinelReplied(const BridgeContext& context) {
+  for (const std::vector<std::u16string>& call : context.pendingCalls) {
+    if (call.size() >= 2 && call[0] == u"FileStreamClose" && call[1] == kSentinelKey) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -141,13 +136,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (context.fileStreams) {
       // Actions run and reply in order: once the harness's own close is back, so is everything else.
+      // Held back (even after a "createComplete"), its reply stays where the harness sees it.
+      context.movieReady = false;
       CallRouter::Route(BuildInvokeXml(u"FileStreamClose", std::vector<std::u16string>{kSentinelKey}), context);
-      PumpUntil(&IsSentinel);
+      PumpUntil([&context] { return SentinelReplied(context); });
       for (auto& [key, handle] : FileStreamService::Of(context)->streams) {
         if (handle && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
       }
     }
   }
-  PumpPending();  // notices of a service already gone are only released
+  PumpPending();  // the worker's last thread message
   return 0;
 }

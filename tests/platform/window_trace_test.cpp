@@ -50,6 +50,9 @@ TEST_F(WindowTrace, EveryVisibleChangeOfATopLevelWindowIsOneLine) {
   desktop::SetWindowTraceFile(path);
   HWND w = Create(WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, 0, u"main");
   HWND child = Create(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, w);
+  HWND messages = Create(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, HWND_MESSAGE);  // never traced
+  ShowWindow(messages, SW_SHOW);
+  DestroyWindow(messages);
   MoveWindow(child, 5, 5, 20, 20, TRUE);  // children are not traced
   MoveWindow(w, 10, 20, 300, 200, TRUE);
   MoveWindow(w, 10, 20, 800, 600, TRUE);

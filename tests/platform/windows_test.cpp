@@ -343,5 +343,34 @@ TEST_F(WindowLifecycle, WindowsBeyondTenThousandInAProcessAreRefused) {
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) DestroyWindow(*it);
 }
 
+TEST_F(WindowLifecycle, AMessageOnlyWindowTakesMessagesAndIsNeverSeen) {
+  HWND window = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 20, 300, 200, HWND_MESSAGE);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(GetParent(window), nullptr);
+  EXPECT_FALSE(IsWindowVisible(window));
+  EXPECT_EQ(WindowRectOf(window), (RECT{0, 0, 0, 0}));
+  // Neither shown nor placed by any call.
+  EXPECT_FALSE(ShowWindow(window, SW_SHOW));
+  EXPECT_TRUE(MoveWindow(window, 5, 5, 50, 50, TRUE));
+  EXPECT_TRUE(SetWindowPos(window, HWND_TOPMOST, 1, 1, 9, 9, SWP_SHOWWINDOW));
+  EXPECT_FALSE(IsWindowVisible(window));
+  EXPECT_EQ(WindowRectOf(window), (RECT{0, 0, 0, 0}));
+  // Not among the top-level windows.
+  EXPECT_EQ(FindWindowW(kTestClass, nullptr), nullptr);
+  EXPECT_EQ(desktop::FindTopLevel(kTestClass), nullptr);
+  EXPECT_TRUE(desktop::TopLevelWindows().empty());
+  // Its messages reach it, posted or sent.
+  Log().clear();
+  ASSERT_TRUE(PostMessageW(window, WM_APP + 1, 7, 8));
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.hwnd, window);
+  DispatchMessageW(&msg);
+  EXPECT_EQ(SendMessageW(window, WM_APP + 2, 0, 0), 0);
+  EXPECT_EQ(MessagesOf(window), (std::vector<UINT>{WM_APP + 1, WM_APP + 2}));
+  EXPECT_TRUE(DestroyWindow(window));
+  EXPECT_FALSE(IsWindow(window));
+}
+
 }  // namespace
 }  // namespace nubo::win32::testing

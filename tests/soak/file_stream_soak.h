@@ -8,8 +8,9 @@
 // one takes its place. The soak then checks, for every stream, that its file holds exactly the
 // bytes of every write dispatched for it; for every action, that it got exactly one reply or, its
 // service being gone, was released; and at the end that every handle the run opened is closed
-// again. Handles the design leaves open (those of a destroyed service) are closed by the soak
-// itself, standing in for the end of the process.
+// again. Handles the design leaves open (the streams of a destroyed service) are closed by the
+// soak itself, standing in for the end of the process; those of opens whose service went before
+// their reply cannot be reached, and are counted.
 #pragma once
 
 #include <cstddef>
@@ -38,10 +39,11 @@ struct SoakFigures {
   size_t bytesAcknowledged = 0;
   size_t filesVerified = 0;
   size_t actionsDispatched = 0;
-  size_t notices = 0;
+  size_t notices = 0;  // one per batch of finished actions
   size_t replies = 0;
-  size_t released = 0;  // notices of a service already gone
-  size_t handlesLeftOpenByDesign = 0;
+  size_t released = 0;  // actions of a service already gone, without a reply
+  size_t handlesLeftOpenByDesign = 0;  // streams of a destroyed service, closed by the soak
+  size_t handlesOpenForGood = 0;       // opens whose service went before their reply
   size_t handlesAtStart = 0;
   size_t handlesAtEnd = 0;
   std::vector<std::string> faults;  // each thing lost or wrong, as found

@@ -13,13 +13,13 @@ using nubo::test::kPatience;
 using nubo::test::WaitForQueued;
 
 struct Seen {
-  int actionsDone = 0;
+  int notices = 0;  // WM_FILE_ACTION_DONE, to any window
   int workersEnded = 0;
 };
 
 inline nubo::test::MessageRule FileStreams(Seen* seen) {
   return [seen](const MSG& msg) {
-    if (seen && msg.hwnd == nullptr && msg.message == WM_FILE_ACTION_DONE) ++seen->actionsDone;
+    if (seen && msg.message == WM_FILE_ACTION_DONE) ++seen->notices;
     if (seen && msg.hwnd == nullptr && msg.message == WM_FILE_WORKER_ENDED) ++seen->workersEnded;
     return DispatchFileStreamMessage(msg);
   };
