@@ -43,7 +43,8 @@ void CFlashContainer::Move(const RECT& rect) {
 }
 
 bool CFlashContainer::LoadMovie(const std::u16string& path) {
-  if (!site || !site->control) return false;
+  // A container whose host window is gone (the user closed it) would play nothing.
+  if (!site || !site->control || !IsWindow(site->hostWindow)) return false;
   try {
     return SUCCEEDED(site->control->LoadMovie(0, Bstr(path).get()));
   } catch (...) {

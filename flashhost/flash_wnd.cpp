@@ -76,12 +76,12 @@ HRESULT STDMETHODCALLTYPE CFlashWnd1::Invoke(DISPID dispIdMember, REFIID, LCID, 
   // FlashCall is the only event the shell serves; the ready-state change and the rest pass by.
   if (dispIdMember == DISPID_FLASHCALL && pDispParams && pDispParams->cArgs > 0 && pDispParams->rgvarg) {
     // The one argument stands last in rgvarg, which holds the arguments in reverse order. Only a
-    // string is read as the request: any other variant holds no text pointer to follow.
+    // string is read as the request: any other variant holds no text pointer to follow, and is
+    // an empty request, which the movie's call still gets an answer to.
     const VARIANT& argument = pDispParams->rgvarg[pDispParams->cArgs - 1];
-    if (argument.vt != VT_BSTR) return S_OK;
     try {
       // The router reads the event's own text: what it keeps, it copies out.
-      const BSTR text = argument.bstrVal;
+      const BSTR text = argument.vt == VT_BSTR ? argument.bstrVal : nullptr;
       OnFlashCall(text ? std::u16string_view(text, SysStringLen(text)) : std::u16string_view());
     } catch (...) {
       // Out of memory answering: the movie's call gets no answer.

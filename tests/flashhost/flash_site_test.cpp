@@ -173,6 +173,28 @@ TEST_F(FlashSite, WithoutARequestHandlerEveryCallAnswersTheEmptyText) {
   EXPECT_TRUE(hostCalls.empty()) << "nothing routed the call";
 }
 
+// Regression: a FlashCall whose argument was no string was skipped, so the movie's call was never
+// answered.
+TEST_F(FlashSite, AFlashCallWhoseArgumentIsNoStringIsAnEmptyRequestAndAnswered) {
+  Attach(false);
+  AnswerWith(u"");  // as the shell answers a call without a name
+  for (VARTYPE type : {VT_EMPTY, VT_I4, VT_BOOL}) {
+    SCOPED_TRACE(type);
+    VARIANT arg;
+    VariantInit(&arg);
+    arg.vt = type;
+    DISPPARAMS params{&arg, nullptr, 1, 0};
+    auto* sink = static_cast<ShockwaveFlashObjects::_IShockwaveFlashEvents*>(site.get());
+    EXPECT_EQ(sink->Invoke(DISPID_FLASHCALL, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr), S_OK);
+  }
+  EXPECT_EQ(set.control.returnValues, std::vector<std::u16string>(3, u"<string></string>"));
+  ASSERT_EQ(hostCalls.size(), 3u) << "the router takes an empty request like any other";
+  for (const ExternalCall& call : hostCalls) {
+    EXPECT_EQ(call.name, u"");
+    EXPECT_TRUE(call.arguments.empty());
+  }
+}
+
 TEST_F(FlashSite, FailingSetReturnValueIsSwallowed) {
   Attach(false);
   set.control.failing = "SetReturnValue";

@@ -192,13 +192,17 @@ TEST_F(NativeWindows, TwoMoviesKeepTheirIdsApart) {
   EXPECT_EQ(NativeWindowsOnScreen().size(), 1u);
 }
 
-TEST_F(NativeWindows, AWindowTheUserClosedStaysRegistered) {
+// Also a regression: loading a movie into it answered "true", though nothing would ever play.
+TEST_F(NativeWindows, AWindowTheUserClosedStaysRegisteredAndLoadsNothing) {
   BridgeContext context;
   ASSERT_EQ(Route(context, u"NativeWindowOpen", {u"w1"}), u"true");
   HWND window = NativeWindowService::Of(context)->windows.at(u"w1")->site->hostWindow;
   SendMessageW(window, WM_CLOSE, 0, 0);  // the close box
   test_pump::PumpPending();
   ASSERT_FALSE(IsWindow(window));
+  EXPECT_EQ(Route(context, u"NativeWindowLoadMovie", {u"w1", kMovie}), u"");
+  test_pump::PumpPending();
+  EXPECT_TRUE(movie->loads().empty()) << "the control was asked to load";
   EXPECT_EQ(Route(context, u"NativeWindowClose", {u"w1"}), u"");
   EXPECT_EQ(RegisteredIds(context), Strings{u"w1"});
 }
