@@ -71,5 +71,40 @@ TEST(ProgramNativeWindows, OpenPlayAndCloseWindowsByTheMoviesOwnIds) {
                                       "destroyed 0,0 1920x1080"}));
 }
 
+// Regression: a movie whose windows each open two more made windows until memory ran out. The
+// process meets its window quota instead, each open beyond it answers "", and the shell goes on:
+// told to stop, the main movie closes it.
+TEST(ProgramNativeWindows, WindowsThatMultiplyMeetTheQuotaAndTheShellGoesOn) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // Some 5,000 movies in 300 x 200 windows take 1.7 GB in a plain build; a sanitizer's several
+  // times that would crowd a shared machine.
+  GTEST_SKIP() << "the plain build runs this one";
+#endif
+  AppFolder app;
+  app.UseMovie("multiply_main");
+  app.WriteFile("flashModules/multiply.swf", MovieSource("multiply"));
+  RunOptions options;
+  options.timeoutSeconds = 180;
+  bool told = false;
+  options.watch = [&app, &told](const RunResult& sofar) {
+    if (!told && sofar.out.find("refused\n") != std::string::npos) {
+      app.WriteFile("stop.txt", "");
+      told = true;
+    }
+    return false;
+  };
+
+  const RunResult run = app.Run(options);
+
+  EXPECT_TRUE(run.ExitedWith(0)) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::vector<std::string> lines = run.OutLines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "open true");
+  EXPECT_EQ(lines[1], "load true");
+  EXPECT_EQ(lines.back(), "closing");
+  for (size_t i = 2; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i], "refused") << i;
+}
+
 }  // namespace
 }  // namespace e2e
