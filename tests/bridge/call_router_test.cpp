@@ -74,6 +74,10 @@ TEST_F(Router, Table) {
       {"the prefix is case-sensitive", u"fileStreamOpenAsync", {}, true, false, u"from host"},
       {"File inside the name is no prefix", u"OpenFile", {}, true, false, u"from host"},
       {"an unmatched name goes to the host", u"Resize", {u"800", u"600"}, true, false, u"from host"},
+      // The rows other than the two families match the whole name.
+      {"GetAdapterInfo is no prefix", u"GetAdapterInfoEx", {}, true, false, u"from host"},
+      {"isExistsCacheFile is no prefix", u"isExistsCacheFiles", {u"u"}, true, false, u"from host"},
+      {"removeFileFromBrowserCache is no prefix", u"removeFileFromBrowserCacheAll", {}, true, false, u"from host"},
       {"a click name matches no row", u"clickButton", {u"x"}, true, false, u"from host"},
       {"createComplete goes on to the host", u"createComplete", {}, true, false, u"from host"},
       {"a lower-case createComplete is just another name", u"createcomplete", {}, true, false, u"from host"},

@@ -61,6 +61,16 @@ class FileStreams : public ::testing::Test {
     ASSERT_EQ(replies.back(), (Strings{u"FileStreamOpenAsync", key, u"true"}));
   }
 
+  // Another writer is refused: a stream still holds the file open for writing.
+  bool HeldForWriting(const std::string& name) const {
+    const std::u16string path = folder.WindowsPath(name);
+    HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (writer == INVALID_HANDLE_VALUE) return true;
+    CloseHandle(writer);
+    return false;
+  }
+
   nubo::test::TempFolder folder{"nubo-filestream"};
   std::vector<std::unique_ptr<BridgeContext>> contexts;
 };
@@ -174,7 +184,8 @@ TEST_F(FileStreams, CloseDispatchedBeforeTheOpenRepliedClosesNothing) {
       {u"FileStreamClose", u"k", u"true"},
   };
   EXPECT_EQ(Replies(movie, 2), expected);
-  EXPECT_TRUE(FileStreamService::Of(movie)->streams.empty());  // the open's entry is gone, its file still open
+  EXPECT_TRUE(FileStreamService::Of(movie)->streams.empty());
+  EXPECT_TRUE(HeldForWriting("early")) << "kept on purpose: the open's entry is gone, its file still open";
 }
 
 // Pins: a write or close carrying a handle that an earlier close released must fail, not reach
@@ -222,6 +233,8 @@ TEST_F(FileStreams, ReopeningAKeyReplacesItsStream) {
   Replies(movie, 4);
   EXPECT_EQ(folder.Read("one"), "");
   EXPECT_EQ(folder.Read("two"), "A");
+  EXPECT_TRUE(HeldForWriting("one")) << "kept on purpose: the replaced stream is not closed";
+  EXPECT_FALSE(HeldForWriting("two"));
 }
 
 TEST_F(FileStreams, TwoMoviesWithTheSameKeyHaveTwoStreams) {
@@ -242,7 +255,7 @@ TEST_F(FileStreams, TwoMoviesWithTheSameKeyHaveTwoStreams) {
 TEST_F(FileStreams, RepliesComeOnlyThroughTheOwnersMessageLoop) {
   BridgeContext& movie = NewContext();
   Dispatch(movie, u"FileStreamOpenAsync", {u"k", folder.WindowsPath("f"), u"write"});
-  ASSERT_TRUE(test_pump::WaitForQueued(WM_FILE_ACTION_DONE));
+  ASSERT_TRUE(test_pump::WaitForQueued(0x840E)) << "WM_FILE_ACTION_DONE is WM_APP + 0x40E";
   EXPECT_TRUE(movie.pendingCalls.empty()) << "the reply ran before the loop handed its notice back";
   EXPECT_TRUE(FileStreamService::Of(movie)->streams.empty());
   test_pump::Seen seen;
@@ -274,6 +287,7 @@ TEST_F(FileStreams, DestructionRunsQueuedActionsAndTheirNoticesGetNoReply) {
   Dispatch(movie, u"FileStreamWriteBytes", {u"k", u"42"});
   Dispatch(movie, u"FileStreamOpenAsync", {u"k2", folder.WindowsPath("opened"), u"write"});
   movie.fileStreams.reset();  // with actions still queued
+  EXPECT_TRUE(test_pump::WaitForQueued(0x840F)) << "WM_FILE_WORKER_ENDED is WM_APP + 0x40F";
   EXPECT_EQ(folder.Read("late"), "AB");
   EXPECT_TRUE(folder.Exists("opened"));
   test_pump::Seen seen;
