@@ -12,6 +12,8 @@ namespace {
 
 std::mutex gLock;
 std::array<HRESULT, static_cast<size_t>(Step::kCount)> gArmed{};
+std::array<unsigned, static_cast<size_t>(Step::kCount)> gFrom{};   // 0 and 1: every call
+std::array<unsigned, static_cast<size_t>(Step::kCount)> gCalls{};  // since the step was armed
 
 HRESULT DefaultFailure(Step step) {
   switch (step) {
@@ -24,15 +26,22 @@ HRESULT DefaultFailure(Step step) {
 
 }  // namespace
 
-void Fail(Step step, HRESULT hr) {
+void Fail(Step step, HRESULT hr) { FailFrom(step, 1, hr); }
+
+void FailFrom(Step step, unsigned nth, HRESULT hr) {
   std::lock_guard<std::mutex> guard(gLock);
-  gArmed[static_cast<size_t>(step)] = FAILED(hr) ? hr : DefaultFailure(step);
+  const auto at = static_cast<size_t>(step);
+  gArmed[at] = FAILED(hr) ? hr : DefaultFailure(step);
+  gFrom[at] = nth;
+  gCalls[at] = 0;
 }
 
 void Reset() {
   {
     std::lock_guard<std::mutex> guard(gLock);
     gArmed.fill(S_OK);
+    gFrom.fill(0);
+    gCalls.fill(0);
   }
   RegisterControlClass();
 }
@@ -43,7 +52,9 @@ void RegisterControlClass() { RegisterPlayerControlClass(); }
 
 HRESULT Check(Step step) {
   std::lock_guard<std::mutex> guard(gLock);
-  return gArmed[static_cast<size_t>(step)];
+  const auto at = static_cast<size_t>(step);
+  if (FAILED(gArmed[at]) && ++gCalls[at] < gFrom[at]) return S_OK;
+  return gArmed[at];
 }
 
 }  // namespace nubo::player::faults

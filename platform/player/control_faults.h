@@ -33,6 +33,8 @@ enum class Step {
 // Every call of the step fails with hr from now on. A success code (the default) picks the step's
 // usual refusal: E_NOINTERFACE, CONNECT_E_NOCONNECTION, CONNECT_E_CANNOTCONNECT, else E_FAIL.
 void Fail(Step step, HRESULT hr = S_OK);
+// The same from the step's nth call on (counted from now), the earlier ones going through.
+void FailFrom(Step step, unsigned nth, HRESULT hr = S_OK);
 
 // Clears every armed step and registers the control class again.
 void Reset();

@@ -171,6 +171,15 @@ struct AttachFailure {
   bool controlStored;  // the attach got as far as storing the control's interface
 };
 
+// The container's own black background, its background call after the site's, refused: no
+// window is answered, as for the steps before it.
+TEST_F(ContainerTest, ARefusedBlackBackgroundGivesNoWindow) {
+  nubo::player::faults::FailFrom(Step::PutBackgroundColor, 2);
+  EXPECT_EQ(CreateIn(RECT{0, 0, 100, 100}), nullptr);
+  EXPECT_TRUE(IsWindow(made().site->hostWindow)) << "a raised error leaves the windows";
+  EXPECT_TRUE(container->CloseWindow());
+}
+
 TEST_F(ContainerTest, FailedAttachGivesNoWindow) {
   const AttachFailure cases[] = {
       {"class not registered", Step::kCount, false, false},
