@@ -77,9 +77,11 @@ inline size_t WidenPlainAscii(const unsigned char* p, const unsigned char* end, 
 // then one.
 inline size_t PlainRun(const char16_t* p, const char16_t* end, char16_t a, char16_t b, char16_t c, char16_t d) {
   const char16_t* start = p;
-  const auto hits = [a, b, c, d](const char16_t* q) {
+  // Compared as plain 16-bit numbers: clang 14 cannot splat a char16_t into a vector.
+  const uint16_t ua = a, ub = b, uc = c, ud = d;
+  const auto hits = [ua, ub, uc, ud](const char16_t* q) {
     const Units8 v = Load<Units8>(q);
-    return reinterpret_cast<Bytes16>((v == a) | (v == b) | (v == c) | (v == d));
+    return reinterpret_cast<Bytes16>((v == ua) | (v == ub) | (v == uc) | (v == ud));
   };
   for (; end - p >= 32; p += 32) {
     if (Any(hits(p) | hits(p + 8) | hits(p + 16) | hits(p + 24))) break;
