@@ -173,6 +173,9 @@ class SdlBackend : public Backend {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The click that activates a window reaches it, as on the platform (SDL drops it otherwise).
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Only the person's desktop: SDL would otherwise settle for a console or off-screen driver.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11");
     bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
     if (ok) {
       wakeEvent_ = SDL_RegisterEvents(1);

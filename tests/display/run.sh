@@ -44,6 +44,28 @@ copy_app "$WORK/headless"
   ./nubocontainer >"$WORK/headless.log" 2>&1)
 [ -f "$WORK/headless/demo.png" ] || { echo "The headless demo left no demo.png" >&2; exit 1; }
 
+echo "Choosing the display"
+# The demo's Close button, at the right end of its title bar.
+printf 'wait 300\nclick 1317 262\n' >"$WORK/quit.input"
+run_choice() {  # run_choice <log> <env...>: the program's exit code; its standard error in the log
+  local log=$1
+  shift
+  (cd "$WORK/headless" && env "$@" NUBO_INPUT="$WORK/quit.input" timeout 60 ./nubocontainer >/dev/null 2>"$log")
+}
+run_choice "$WORK/sdl-missing.err" NUBO_DISPLAY=sdl DISPLAY=:9999 WAYLAND_DISPLAY=
+code=$?
+check "NUBO_DISPLAY=sdl without a server ends with exit code 1 (was $code)" test "$code" -eq 1
+check "and one line naming the display: $(head -n1 "$WORK/sdl-missing.err")" \
+  test "$(wc -l <"$WORK/sdl-missing.err")" -eq 1 -a -n "$(grep -F ':9999' "$WORK/sdl-missing.err")"
+run_choice "$WORK/default-missing.err" -u NUBO_DISPLAY DISPLAY=:9999 WAYLAND_DISPLAY=
+code=$?
+check "by default a display that cannot open falls back to headless (exit code $code)" test "$code" -eq 0
+check "and says so in one line: $(head -n1 "$WORK/default-missing.err")" \
+  test "$(grep -c 'headless' "$WORK/default-missing.err")" -eq 1
+run_choice "$WORK/bad-choice.err" NUBO_DISPLAY=x11
+code=$?
+check "an unknown NUBO_DISPLAY ends with exit code 1 (was $code)" test "$code" -eq 1
+
 nubo_start_x11 "$WORK/x11" || exit 1
 echo "Display suite on $DISPLAY ($(xprop -root _NET_WORKAREA | sed 's/.*= //'))"
 
