@@ -100,7 +100,7 @@ TEST_F(FileStreamFaults, DiskFillingPartWayRepliesTheBytesThatReachedTheFile) {
   int n = 0;
   for (const DiskCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::u16string key = u"k" + std::u16string(1, u'0' + n);
+    const std::u16string key = std::u16string(u"k").append(1, static_cast<char16_t>(u'0' + n));
     const std::string name = "disk" + std::to_string(n++);
     OpenAndWait(key, name);
     if (c.shorts > 0) {

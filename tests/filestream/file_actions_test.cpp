@@ -144,7 +144,7 @@ TEST_F(FileActions, WriteTable) {
   int index = 0;
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string name = "w" + std::to_string(index++);
+    const std::string name = std::string("w").append(std::to_string(index++));
     HANDLE handle = Open(name, u"write");
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     CFileWriteBytesAction write = Write(handle, c.data);

@@ -65,7 +65,7 @@ TEST_F(Files, DispositionsCreateOpenAndTruncateAsThePlatform) {
   int n = 0;
   for (const DispositionCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string name = "f" + std::to_string(n++);
+    std::string name = std::string("f").append(std::to_string(n++));
     if (c.existsBefore) WriteHostFile(Host(name), "old");
     SetLastError(kMarker);
     HANDLE file = Open(Utf16FromUtf8(name), GENERIC_WRITE, 0, c.disposition);
