@@ -164,5 +164,29 @@ TEST(ProgramInput, AltQuestionMarkOpensTheAboutBoxWithItsTextsAndEnterClosesIt) 
   EXPECT_GT(InkIn(png, bx, by, dluX(50), dluY(14)), 20) << "the button's label";
 }
 
+TEST(ProgramInput, FileRepliesComeWhileTheAboutBoxIsOpen) {
+  AppFolder app;
+  app.UseMovie("about_box_files");
+  // The movie starts its file at 2.5 s, inside the box's 3 seconds on screen.
+  RunResult run = RunWithInput(app, std::string(kSettle) +
+                                        "key alt+?\n"
+                                        "wait 3000\n"
+                                        "key escape\n"
+                                        "wait 200\n"
+                                        "click 700 400\n");
+  ASSERT_TRUE(run.ExitedWith(0)) << run.err;
+  std::vector<std::string> lines = run.OutLines();
+  ASSERT_EQ(lines.size(), 5u) << testing::PrintToString(lines);
+  EXPECT_EQ(lines[0], "opening");
+  EXPECT_EQ(lines[1].rfind("opened ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].rfind("written ", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[3].rfind("closed ", 0), 0u) << lines[3];
+  EXPECT_EQ(lines[4], "down") << "the box was gone for the click";
+  EXPECT_EQ(app.ReadFile("about.txt"), "Hi");
+  std::vector<std::string> box = EventsOfClass(app.WindowTrace(), "#32770");
+  ASSERT_FALSE(box.empty()) << "the About box was shown";
+  EXPECT_EQ(box.back().rfind("destroyed", 0), 0u);
+}
+
 }  // namespace
 }  // namespace e2e
