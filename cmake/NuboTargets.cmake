@@ -2,6 +2,12 @@
 # scripts, the presets and CI turn it on; a plain build only warns).
 function(nubo_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # GCC 12 at -O3 reports overlapping copies inside std::string's own operator+ (its bug 105651):
+  # the warning says nothing about our code there, and chasing it test by test never ends.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(NUBO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
