@@ -59,6 +59,8 @@ HRESULT PlayerControl::QueryInterface(REFIID riid, void** ppv) {
     *ppv = static_cast<IOleObject*>(this);
   } else if (riid == IID_IOleInPlaceObject || riid == IID_IOleWindow) {
     *ppv = static_cast<IOleInPlaceObject*>(this);
+  } else if (riid == IID_IRunnableObject) {
+    *ppv = static_cast<IRunnableObject*>(this);
   } else if (riid == IID_IPersistStorage || riid == IID_IPersist) {
     *ppv = static_cast<IPersistStorage*>(this);
   } else if (riid == IID_IConnectionPointContainer) {
@@ -170,6 +172,7 @@ HRESULT PlayerControl::DoVerb(LONG iVerb, LPMSG, IOleClientSite* pActiveSite, LO
     case OLEIVERB_SHOW:
     case OLEIVERB_UIACTIVATE:
     case OLEIVERB_INPLACEACTIVATE:
+      if (!activationVerb_) activationVerb_ = iVerb;
       return ActivateInPlace(pActiveSite ? pActiveSite : clientSite_);
     case OLEIVERB_HIDE:
       if (window_) ShowWindow(window_, SW_HIDE);
@@ -177,6 +180,12 @@ HRESULT PlayerControl::DoVerb(LONG iVerb, LPMSG, IOleClientSite* pActiveSite, LO
     default:
       return E_NOTIMPL;
   }
+}
+
+HRESULT PlayerControl::GetRunningClass(CLSID* lpClsid) {
+  if (!lpClsid) return E_INVALIDARG;
+  *lpClsid = ShockwaveFlashObjects::CLSID_ShockwaveFlash;
+  return S_OK;
 }
 
 HRESULT PlayerControl::EnumVerbs(IEnumOLEVERB** ppEnumOleVerb) {

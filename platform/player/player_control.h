@@ -41,7 +41,8 @@ class PlayerControl final : public ShockwaveFlashObjects::IShockwaveFlash,
                             public IOleObject,
                             public IOleInPlaceObject,
                             public IConnectionPointContainer,
-                            public IPersistStorage {
+                            public IPersistStorage,
+                            public IRunnableObject {
  public:
   PlayerControl();
   ~PlayerControl();
@@ -121,6 +122,20 @@ class PlayerControl final : public ShockwaveFlashObjects::IShockwaveFlash,
   HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** ppEnum) override;
   HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
 
+  // ---- IRunnableObject: the control is always running; it only keeps the contained flag ----
+  HRESULT STDMETHODCALLTYPE GetRunningClass(CLSID* lpClsid) override;
+  HRESULT STDMETHODCALLTYPE Run(IBindCtx*) override { return S_OK; }
+  BOOL STDMETHODCALLTYPE IsRunning() override { return TRUE; }
+  HRESULT STDMETHODCALLTYPE LockRunning(BOOL, BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetContainedObject(BOOL fContained) override {
+    contained_ = fContained != FALSE;
+    return S_OK;
+  }
+
+  // What the embedding told the control, for tests of the container's attach.
+  bool contained() const { return contained_; }
+  std::optional<LONG> activationVerb() const { return activationVerb_; }
+
   // ---- IPersistStorage: the control keeps nothing in its storage ----
   HRESULT STDMETHODCALLTYPE GetClassID(CLSID* pClassID) override;
   HRESULT STDMETHODCALLTYPE IsDirty() override;
@@ -171,6 +186,8 @@ class PlayerControl final : public ShockwaveFlashObjects::IShockwaveFlash,
   void RaiseReadyState(long state);
 
   std::atomic<ULONG> refs_{0};
+  bool contained_ = false;
+  std::optional<LONG> activationVerb_;  // the verb of the first in-place activation
   EventConnectionPoint events_;
 
   // OLE state.

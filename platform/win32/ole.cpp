@@ -46,4 +46,13 @@ HRESULT WINAPI OleCreate(REFCLSID rclsid, REFIID riid, DWORD renderopt, LPFORMAT
   return hr;
 }
 
-HRESULT WINAPI OleSetContainedObject(LPUNKNOWN pUnknown, BOOL) { return pUnknown ? S_OK : E_INVALIDARG; }
+HRESULT WINAPI OleSetContainedObject(LPUNKNOWN pUnknown, BOOL fContained) {
+  if (!pUnknown) return E_INVALIDARG;
+  IRunnableObject* runnable = nullptr;
+  if (FAILED(pUnknown->QueryInterface(IID_IRunnableObject, reinterpret_cast<void**>(&runnable))) || !runnable) {
+    return S_OK;
+  }
+  const HRESULT hr = runnable->SetContainedObject(fContained);
+  runnable->Release();
+  return hr;
+}

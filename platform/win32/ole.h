@@ -100,6 +100,7 @@ inline constexpr IID IID_IConnectionPointContainer = {0xB196B284, 0xBAB4, 0x101A
 inline constexpr IID IID_IEnumConnectionPoints = {0xB196B285, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
 inline constexpr IID IID_IConnectionPoint = {0xB196B286, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
 inline constexpr IID IID_IEnumConnections = {0xB196B287, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+inline constexpr IID IID_IRunnableObject = {0x00000126, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 inline constexpr IID IID_IServiceProvider = {0x6D5140C1, 0x7436, 0x11CE, {0x80, 0x34, 0x00, 0xAA, 0x00, 0x60, 0x09, 0xFA}};
 
 // ---- the client site ------------------------------------------------------------------------
@@ -249,6 +250,16 @@ struct IOleInPlaceObject : public IOleWindow {
   virtual HRESULT STDMETHODCALLTYPE ReactivateAndUndo() = 0;
 };
 
+// An object that can be told it is embedded (OleSetContainedObject reaches it through this face).
+struct IBindCtx;
+struct IRunnableObject : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetRunningClass(CLSID* lpClsid) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Run(IBindCtx* pbc) = 0;
+  virtual BOOL STDMETHODCALLTYPE IsRunning() = 0;
+  virtual HRESULT STDMETHODCALLTYPE LockRunning(BOOL fLock, BOOL fLastUnlockCloses) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetContainedObject(BOOL fContained) = 0;
+};
+
 // ---- connection points --------------------------------------------------------------------------
 struct IConnectionPoint;
 
@@ -275,4 +286,6 @@ struct IServiceProvider : public IUnknown {
 // the requested interface; *ppvObj is none on failure (REGDB_E_CLASSNOTREG for an unknown class).
 HRESULT WINAPI OleCreate(REFCLSID rclsid, REFIID riid, DWORD renderopt, LPFORMATETC pFormatEtc,
                          LPOLECLIENTSITE pClientSite, LPSTORAGE pStg, LPVOID* ppvObj);
+// Tells an object with an IRunnableObject face whether it is embedded; an object without one is
+// left as it is (S_OK).
 HRESULT WINAPI OleSetContainedObject(LPUNKNOWN pUnknown, BOOL fContained);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/player/player_control.h"
 #include "platform/win32/ddraw.h"
 #include "router/call_router.h"
 #include "tests/container/container_fixture.h"
@@ -36,6 +37,15 @@ TEST_F(ContainerTest, CreateWindowedPlacesHostAndControlWindows) {
   ASSERT_EQ(site.control->get_WMode(&mode), S_OK);
   EXPECT_EQ(std::u16string(mode, SysStringLen(mode)), u"direct");
   SysFreeString(mode);
+}
+
+// Pins: the attach shows the control with OLEIVERB_SHOW and tells the layer it is embedded.
+TEST_F(ContainerTest, AttachShowsTheControlAndMarksItContained) {
+  ASSERT_NE(CreateIn(RECT{0, 0, 100, 100}), nullptr);
+  auto* control = dynamic_cast<nubo::player::PlayerControl*>(made().site->oleObject.get());
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(control->activationVerb(), std::optional<LONG>(OLEIVERB_SHOW));
+  EXPECT_TRUE(control->contained());
 }
 
 // Pins: the control window stays at (0, 0) inside the moved host instead of taking its offset.
