@@ -6,9 +6,7 @@
 UINT_PTR appWindowCount = 0;
 std::map<UINT_PTR, AppWindow*> dragTimers;
 
-AppWindow::AppWindow(const std::u16string& path) : window(mainWindow), modulePath(path) {
-  ++appWindowCount;
-}
+AppWindow::AppWindow(const std::u16string& path) : window(mainWindow), modulePath(path) { ++appWindowCount; }
 
 AppWindow::~AppWindow() {
   for (auto it = dragTimers.begin(); it != dragTimers.end();) {

@@ -24,12 +24,11 @@ void RegisterMainWindowClass(HINSTANCE instance) {
 
 bool CreateMainWindow(HINSTANCE instance) {
   instanceHandle = instance;
-  HWND window = CreateWindowExW(0, windowClassName.c_str(), windowTitle.c_str(), WS_POPUP, 0, 0,
-                                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                                nullptr, nullptr, instance, nullptr);
+  HWND window =
+      CreateWindowExW(0, windowClassName.c_str(), windowTitle.c_str(), WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                      GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return false;
-  SetClassLongPtrW(window, GCLP_HBRBACKGROUND,
-                reinterpret_cast<ULONG_PTR>(CreateSolidBrush(RGB(0, 0, 0))));
+  SetClassLongPtrW(window, GCLP_HBRBACKGROUND, reinterpret_cast<ULONG_PTR>(CreateSolidBrush(RGB(0, 0, 0))));
   ShowWindow(window, SW_HIDE);
   UpdateWindow(window);
   mainWindow = window;
@@ -41,8 +40,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDM_ABOUT:
-          DialogBoxParamW(instanceHandle, MAKEINTRESOURCEW(IDD_ABOUTBOX), window, AboutDialogProc,
-                          0);
+          DialogBoxParamW(instanceHandle, MAKEINTRESOURCEW(IDD_ABOUTBOX), window, AboutDialogProc, 0);
           return 0;
         case IDM_EXIT:
           DestroyWindow(window);

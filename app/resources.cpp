@@ -10,8 +10,8 @@ using nubo::win32::DialogItemTemplate;
 using nubo::win32::DialogTemplate;
 using nubo::win32::MenuItemTemplate;
 
-DialogItemTemplate Item(const char16_t* className, const char16_t* text, int id, DWORD style,
-                        short x, short y, short cx, short cy) {
+DialogItemTemplate Item(const char16_t* className, const char16_t* text, int id, DWORD style, short x, short y,
+                        short cx, short cy) {
   DialogItemTemplate item;
   item.className = className;
   item.text = text;
@@ -37,12 +37,9 @@ DialogTemplate AboutBox() {
   DialogItemTemplate icon = Item(u"Static", u"", IDC_STATIC, SS_ICON, 14, 14, 21, 20);
   icon.textResource = IDR_MAINFRAME;  // no such icon: the static stays empty
   dialog.items.push_back(icon);
-  dialog.items.push_back(
-      Item(u"Static", u"NuboContainer，1.0 版", IDC_STATIC, SS_LEFT | SS_NOPREFIX, 42, 14, 114, 8));
-  dialog.items.push_back(
-      Item(u"Static", u"A desktop shell for one movie", IDC_STATIC, SS_LEFT, 42, 26, 114, 8));
-  dialog.items.push_back(Item(u"Button", u"确定", IDOK, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP,
-                              113, 41, 50, 14));
+  dialog.items.push_back(Item(u"Static", u"NuboContainer，1.0 版", IDC_STATIC, SS_LEFT | SS_NOPREFIX, 42, 14, 114, 8));
+  dialog.items.push_back(Item(u"Static", u"A desktop shell for one movie", IDC_STATIC, SS_LEFT, 42, 26, 114, 8));
+  dialog.items.push_back(Item(u"Button", u"确定", IDOK, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 113, 41, 50, 14));
   return dialog;
 }
 
@@ -70,6 +67,4 @@ nubo::win32::ResourceTable AppResources() {
   return table;
 }
 
-void RegisterAppResources(HINSTANCE instance) {
-  nubo::win32::RegisterResources(instance, AppResources());
-}
+void RegisterAppResources(HINSTANCE instance) { nubo::win32::RegisterResources(instance, AppResources()); }

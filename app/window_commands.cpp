@@ -16,11 +16,11 @@ struct NamedCommand {
 };
 
 constexpr NamedCommand kCommands[] = {
-    {u"Close", WindowCommand::Close},         {u"Minimize", WindowCommand::Minimize},
-    {u"Maximize", WindowCommand::Maximize},   {u"FullScreen", WindowCommand::FullScreen},
-    {u"Restore", WindowCommand::Restore},     {u"StartMove", WindowCommand::StartMove},
-    {u"TopMost", WindowCommand::TopMost},     {u"Normal", WindowCommand::Normal},
-    {u"Center", WindowCommand::Center},       {u"Resize", WindowCommand::Resize},
+    {u"Close", WindowCommand::Close},       {u"Minimize", WindowCommand::Minimize},
+    {u"Maximize", WindowCommand::Maximize}, {u"FullScreen", WindowCommand::FullScreen},
+    {u"Restore", WindowCommand::Restore},   {u"StartMove", WindowCommand::StartMove},
+    {u"TopMost", WindowCommand::TopMost},   {u"Normal", WindowCommand::Normal},
+    {u"Center", WindowCommand::Center},     {u"Resize", WindowCommand::Resize},
     {u"Restart", WindowCommand::Restart},
 };
 
@@ -48,8 +48,7 @@ bool OnHostCall(void* userData, ExternalCall& call) {
   WindowCommand code = WindowCommandFromName(call.name);
   if (code == WindowCommand::Resize) {
     auto copy = std::make_unique<ExternalCall>(call);
-    if (PostMessageW(mainWindow, WM_WINDOW_COMMAND, static_cast<WPARAM>(code),
-                     reinterpret_cast<LPARAM>(copy.get()))) {
+    if (PostMessageW(mainWindow, WM_WINDOW_COMMAND, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(copy.get()))) {
       copy.release();  // the message owns it now
     }
   } else {
@@ -61,8 +60,7 @@ bool OnHostCall(void* userData, ExternalCall& call) {
 bool ExecuteWindowCommand(WPARAM code, LPARAM call) {
   // The Resize copy belongs to the message whatever happens to the command.
   std::unique_ptr<ExternalCall> resizeCall(
-      code == static_cast<WPARAM>(WindowCommand::Resize) ? reinterpret_cast<ExternalCall*>(call)
-                                                         : nullptr);
+      code == static_cast<WPARAM>(WindowCommand::Resize) ? reinterpret_cast<ExternalCall*>(call) : nullptr);
   if (code == static_cast<WPARAM>(WindowCommand::Close)) {
     if (appWindow != nullptr) {
       delete appWindow;

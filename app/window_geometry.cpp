@@ -41,8 +41,7 @@ void SetFullScreen(bool on) {
     width = record.savedRect.right - record.savedRect.left;
     height = record.savedRect.bottom - record.savedRect.top;
   }
-  SetWindowPos(record.window, on ? HWND_TOPMOST : HWND_NOTOPMOST, x, y, width, height,
-               SWP_SHOWWINDOW);
+  SetWindowPos(record.window, on ? HWND_TOPMOST : HWND_NOTOPMOST, x, y, width, height, SWP_SHOWWINDOW);
   MoveContainer(record, width, height);
 }
 
@@ -86,8 +85,8 @@ void DragStep(AppWindow& record) {
   RECT rect = {0, 0, 0, 0};
   GetWindowRect(record.window, &rect);
   MoveWindow(record.window, cursor.x - record.dragStartCursorX + record.dragStartLeft,
-             cursor.y - record.dragStartCursorY + record.dragStartTop, rect.right - rect.left,
-             rect.bottom - rect.top, TRUE);
+             cursor.y - record.dragStartCursorY + record.dragStartTop, rect.right - rect.left, rect.bottom - rect.top,
+             TRUE);
 }
 
 void ResizeWindow(int width, int height) {

@@ -60,7 +60,8 @@ void ParsePugi(pugi::xml_document& document, const std::u16string& request, Pars
                        pugi::encoding_utf16_le);
   pugi::xml_node invoke = document.first_child();
   out.name = invoke.first_attribute().value();
-  for (pugi::xml_node argument : invoke.child("arguments").children()) out.arguments.emplace_back(argument.child_value());
+  for (pugi::xml_node argument : invoke.child("arguments").children())
+    out.arguments.emplace_back(argument.child_value());
 }
 
 bool SameText(const std::u16string& wide, const std::string& narrow) {
@@ -133,7 +134,8 @@ void RouteSmall(benchmark::State& state) {
 // Four distinct payloads in turn, as the write path sends them.
 void DecodeHex64K(benchmark::State& state) {
   std::vector<std::u16string> texts;
-  for (size_t i = 0; i < 4; ++i) texts.push_back(bench::HexText<std::u16string>(bench::PayloadBytes(i, 64 * bench::kKiB)));
+  for (size_t i = 0; i < 4; ++i)
+    texts.push_back(bench::HexText<std::u16string>(bench::PayloadBytes(i, 64 * bench::kKiB)));
   size_t next = 0;
   for (auto _ : state) {
     std::vector<BYTE> bytes = decodeHexBytes(texts[next]);

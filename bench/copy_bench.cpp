@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(ms.begin(), ms.end());
-  std::printf("{\"chars\": %zu, \"buffers\": %zu, \"ms\": %.3f, \"sink\": %u}\n", chars, buffers, ms[ms.size() / 2], sink);
+  std::printf("{\"chars\": %zu, \"buffers\": %zu, \"ms\": %.3f, \"sink\": %u}\n", chars, buffers, ms[ms.size() / 2],
+              sink);
   return 0;
 }

@@ -73,10 +73,10 @@ void Present(size_t count) {
   cls.hInstance = GetModuleHandleW(nullptr);
   cls.lpszClassName = u"NuboBenchFrame";
   RegisterClassExW(&cls);
-  HWND top = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, kWidth, kHeight,
-                             nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-  HWND stage = CreateWindowExW(0, u"NuboBenchFrame", u"", WS_CHILD | WS_VISIBLE, 0, 0, kWidth, kHeight, top,
-                               nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND top = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, kWidth, kHeight, nullptr,
+                             nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND stage = CreateWindowExW(0, u"NuboBenchFrame", u"", WS_CHILD | WS_VISIBLE, 0, 0, kWidth, kHeight, top, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
   if (!top || !stage) Fail("no windows");
   UpdateWindow(top);
   UpdateWindow(stage);
@@ -129,9 +129,10 @@ void Drain() {
 void MouseDown(size_t count, const std::string& dir) {
   namespace desk = nubo::win32::desktop;
   const std::string moviePath = dir + "/input-bench-movie.js";
-  std::ofstream(moviePath) << "var ready = false;\n"
-                              "stage.addEventListener('mousedown', function (e) { ExternalInterface.call('heard'); });\n"
-                              "setTimeout(function () { ExternalInterface.call('started'); }, 0);\n";
+  std::ofstream(moviePath)
+      << "var ready = false;\n"
+         "stage.addEventListener('mousedown', function (e) { ExternalInterface.call('heard'); });\n"
+         "setTimeout(function () { ExternalInterface.call('started'); }, 0);\n";
   if (FAILED(CoInitialize(nullptr))) Fail("no apartment");
   nubo::player::RegisterPlayerControlClass();
   HWND parent = CreateWindowExW(0, u"Static", u"bench", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr,

@@ -87,7 +87,10 @@ int main(int argc, char** argv) {
 
   const size_t last = run.output.find_last_not_of('\n');
   const size_t begin = last == std::string::npos ? 0 : run.output.rfind('\n', last);
-  const std::string line = last == std::string::npos ? "" : run.output.substr(begin == std::string::npos ? 0 : begin + 1, last + 1 - (begin == std::string::npos ? 0 : begin + 1));
+  const std::string line = last == std::string::npos
+                               ? ""
+                               : run.output.substr(begin == std::string::npos ? 0 : begin + 1,
+                                                   last + 1 - (begin == std::string::npos ? 0 : begin + 1));
   if (run.status != 0 || line.empty() || line[0] != '{' || line.find("\"error\"") != std::string::npos) {
     Fail("nubocontainer ended with " + std::to_string(run.status) + " and wrote \"" + run.output + "\"");
   }

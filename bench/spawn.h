@@ -52,7 +52,8 @@ inline Run Spawn(const std::vector<std::string>& command) {
   }
   char buffer[4096];
   for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
-    if (run.firstLineMs < 0 && std::memchr(buffer, '\n', static_cast<size_t>(n))) run.firstLineMs = ms(Clock::now() - start);
+    if (run.firstLineMs < 0 && std::memchr(buffer, '\n', static_cast<size_t>(n)))
+      run.firstLineMs = ms(Clock::now() - start);
     run.output.append(buffer, static_cast<size_t>(n));
   }
   close(out[0]);

@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < runs; ++i) {
     const Run ours = Spawn({program});
     if (ours.status != 0 || ours.firstLineMs < 0 || ours.output.rfind("first call\n", 0) != 0) {
-      std::fprintf(stderr, "start-up: nubocontainer ended with %d and wrote \"%s\"\n", ours.status, ours.output.c_str());
+      std::fprintf(stderr, "start-up: nubocontainer ended with %d and wrote \"%s\"\n", ours.status,
+                   ours.output.c_str());
       return 1;
     }
     const Run bare = Spawn({node, "-e", "0"});

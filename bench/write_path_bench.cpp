@@ -213,9 +213,18 @@ int main(int argc, char** argv) {
   }
   BridgeContext& context = *static_cast<CFlashContainer*>(container.get())->site->context;
   Driver driver(options, context, nubo::win32::WindowsPathFromHost(std::filesystem::absolute(hostFile).string()));
-  movie->Publish(u"FileStreamOpenAsync", [&](const Strings& args) { driver.OnOpened(args); return u""; });
-  movie->Publish(u"FileStreamWriteBytes", [&](const Strings& args) { driver.OnWritten(args); return u""; });
-  movie->Publish(u"FileStreamClose", [&](const Strings& args) { driver.OnClosed(args); return u""; });
+  movie->Publish(u"FileStreamOpenAsync", [&](const Strings& args) {
+    driver.OnOpened(args);
+    return u"";
+  });
+  movie->Publish(u"FileStreamWriteBytes", [&](const Strings& args) {
+    driver.OnWritten(args);
+    return u"";
+  });
+  movie->Publish(u"FileStreamClose", [&](const Strings& args) {
+    driver.OnClosed(args);
+    return u"";
+  });
   movie->OnStart([](nubo::player::MovieHost& host) { host.CallExternal(u"createComplete", {}); });
   if (!container->LoadMovie(kMoviePath) || !PumpUntilStarted(*movie)) Fail("the movie did not start");
 
@@ -235,11 +244,11 @@ int main(int argc, char** argv) {
   if (options.mode == "throughput") {
     const size_t expected = driver.Writes() * options.chunk;
     if (onDisk != expected || expected < options.bytes) Fail("the file does not hold every byte written");
-    std::printf("{\"bytes\": %ju, \"seconds\": %.6f, \"mb_per_s\": %.3f, \"dispatch_p50_us\": %.3f, "
-                "\"dispatch_p99_us\": %.3f, \"peak_rss_mib\": %.2f, \"window\": %zu}\n",
-                onDisk, driver.Seconds(), static_cast<double>(onDisk) / driver.Seconds() / 1e6,
-                Percentile(driver.dispatchMicros(), 0.50), Percentile(driver.dispatchMicros(), 0.99), peakMiB,
-                options.window);
+    std::printf(
+        "{\"bytes\": %ju, \"seconds\": %.6f, \"mb_per_s\": %.3f, \"dispatch_p50_us\": %.3f, "
+        "\"dispatch_p99_us\": %.3f, \"peak_rss_mib\": %.2f, \"window\": %zu}\n",
+        onDisk, driver.Seconds(), static_cast<double>(onDisk) / driver.Seconds() / 1e6,
+        Percentile(driver.dispatchMicros(), 0.50), Percentile(driver.dispatchMicros(), 0.99), peakMiB, options.window);
   } else {
     if (onDisk != driver.Writes() * 16) Fail("the file does not hold every byte written");
     std::printf("{\"count\": %zu, \"reply_p50_us\": %.3f, \"reply_p99_us\": %.3f, \"peak_rss_mib\": %.2f}\n",

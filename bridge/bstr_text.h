@@ -22,9 +22,7 @@ class Bstr {
 };
 
 // A BSTR's characters (embedded NULs kept); a null BSTR is the empty text.
-inline std::u16string TextOf(BSTR text) {
-  return text ? std::u16string(text, SysStringLen(text)) : std::u16string();
-}
+inline std::u16string TextOf(BSTR text) { return text ? std::u16string(text, SysStringLen(text)) : std::u16string(); }
 
 // Digits only: no sign, no grouping, no leading zeros.
 inline std::u16string DecimalText(unsigned long long value) {

@@ -75,7 +75,8 @@ inline const char16_t* FindFirst(const char16_t* p, const char16_t* end, Hits hi
 // The first unit equal to c in [p, end), or end.
 inline const char16_t* FindUnit(const char16_t* p, const char16_t* end, char16_t c) {
   const Units needle = Splat(c);
-  return FindFirst(p, end, [needle](Units v) { return Equal(v, needle); }, [c](char16_t u) { return u == c; });
+  return FindFirst(
+      p, end, [needle](Units v) { return Equal(v, needle); }, [c](char16_t u) { return u == c; });
 }
 
 // The first unit equal to a or to b in [p, end), or end.

@@ -6,7 +6,6 @@
 
 #include "bridge/text_scan.h"
 
-
 namespace {
 
 const char16_t* FindAmpersand(const char16_t* p, const char16_t* end) { return bridge_scan::FindUnit(p, end, u'&'); }
@@ -108,14 +107,21 @@ void AppendXmlEscaped(std::u16string& out, const std::u16string& text, bool quot
   for (; p != end; ++p) {
     const char16_t* entity;
     switch (*p) {
-      case u'&': entity = u"&amp;"; break;
-      case u'<': entity = u"&lt;"; break;
-      case u'>': entity = u"&gt;"; break;
+      case u'&':
+        entity = u"&amp;";
+        break;
+      case u'<':
+        entity = u"&lt;";
+        break;
+      case u'>':
+        entity = u"&gt;";
+        break;
       case u'"':
         if (!quote) continue;
         entity = u"&quot;";
         break;
-      default: continue;
+      default:
+        continue;
     }
     out.append(run, p);
     out.append(entity);
@@ -123,5 +129,3 @@ void AppendXmlEscaped(std::u16string& out, const std::u16string& text, bool quot
   }
   out.append(run, end);
 }
-
-

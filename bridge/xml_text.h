@@ -5,8 +5,6 @@
 
 #include <string>
 
-
-
 // Appends text[begin, end) to out with the five named references (&amp; &lt; &gt; &quot; &apos;)
 // and the numeric ones (&#65; &#x41;) decoded. A '&' that does not start a well-formed reference
 // to an XML character stays as it is.
@@ -14,5 +12,3 @@ void AppendXmlDecoded(std::u16string& out, const char16_t* begin, const char16_t
 
 // Appends text to out with '&', '<' and '>' escaped, and '"' as well when quote is true.
 void AppendXmlEscaped(std::u16string& out, const std::u16string& text, bool quote);
-
-

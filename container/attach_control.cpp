@@ -15,8 +15,8 @@ bool AttachControl(HWND hostWindow, CFlashWnd1& site) {
   site.hostWindow = hostWindow;
 
   void* object = nullptr;
-  HRESULT created = OleCreate(site.clsid, IID_IOleObject, OLERENDER_NONE, nullptr,
-                              static_cast<IOleClientSite*>(&site), static_cast<IStorage*>(&site), &object);
+  HRESULT created = OleCreate(site.clsid, IID_IOleObject, OLERENDER_NONE, nullptr, static_cast<IOleClientSite*>(&site),
+                              static_cast<IStorage*>(&site), &object);
   if (FAILED(created) || !object) {
     if (created == REGDB_E_CLASSNOTREG) site.OnClassNotRegistered();
     return false;
@@ -34,8 +34,8 @@ bool AttachControl(HWND hostWindow, CFlashWnd1& site) {
 
   if (!site.OnConfigure()) return false;
 
-  if (FAILED(site.oleObject->DoVerb(OLEIVERB_SHOW, nullptr, static_cast<IOleClientSite*>(&site), 0, nullptr,
-                                    nullptr))) {
+  if (FAILED(
+          site.oleObject->DoVerb(OLEIVERB_SHOW, nullptr, static_cast<IOleClientSite*>(&site), 0, nullptr, nullptr))) {
     return false;
   }
 

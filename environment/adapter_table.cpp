@@ -40,8 +40,7 @@ void LoadAdapterTable() {
   try {
     BYTE probe[1] = {0};
     ULONG size = 1;
-    if (GetAdaptersInfo(reinterpret_cast<PIP_ADAPTER_INFO>(probe), &size) != ERROR_BUFFER_OVERFLOW)
-      return;
+    if (GetAdaptersInfo(reinterpret_cast<PIP_ADAPTER_INFO>(probe), &size) != ERROR_BUFFER_OVERFLOW) return;
     // Kept as IP_ADAPTER_INFO elements so the records the platform writes are aligned.
     std::vector<IP_ADAPTER_INFO> buffer((size + sizeof(IP_ADAPTER_INFO) - 1) / sizeof(IP_ADAPTER_INFO));
     if (GetAdaptersInfo(buffer.data(), &size) != ERROR_SUCCESS) return;

@@ -54,8 +54,7 @@ std::u16string Windows6(const OSVERSIONINFOEXW& v) {
 
 }  // namespace
 
-std::u16string OsNameFromVersion(const OSVERSIONINFOEXW* version, WORD processorArchitecture,
-                                 int serverR2) {
+std::u16string OsNameFromVersion(const OSVERSIONINFOEXW* version, WORD processorArchitecture, int serverR2) {
   if (version == nullptr) return u"unknown";
   switch (version->dwMajorVersion) {
     case 4:
@@ -76,6 +75,5 @@ std::u16string GetOsName() {
   version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXW);
   if (!GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&version)))
     return OsNameFromVersion(nullptr, system.wProcessorArchitecture, 0);
-  return OsNameFromVersion(&version, system.wProcessorArchitecture,
-                           GetSystemMetrics(SM_SERVERR2));
+  return OsNameFromVersion(&version, system.wProcessorArchitecture, GetSystemMetrics(SM_SERVERR2));
 }

@@ -42,7 +42,7 @@ class CFileWriteBytesAction : public CFileAction {
   void reply() override;
 
   std::u16string key;
-  HANDLE handle;        // the stream's handle when the command arrived
+  HANDLE handle;  // the stream's handle when the command arrived
   // Hexadecimal digit pairs, decoded over themselves by execute, which then releases them.
   std::u16string data;
   DWORD written = 0;

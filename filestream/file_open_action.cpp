@@ -41,8 +41,8 @@ void CFileOpenAction::execute() {
       SetLastError(ERROR_INVALID_NAME);
       return;
     }
-    handle = CreateFileW(path.c_str(), m.access, FILE_SHARE_READ, nullptr, m.disposition, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+    handle =
+        CreateFileW(path.c_str(), m.access, FILE_SHARE_READ, nullptr, m.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE && m.toEnd) SetFilePointer(handle, 0, nullptr, FILE_END);
     return;
   }

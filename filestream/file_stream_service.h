@@ -70,7 +70,7 @@ class FileStreamService : public IContextService {
   nubo::win32::unique_handle worker;     // none when the thread did not start
   nubo::win32::unique_handle wakeEvent;  // manual reset, made signalled
   DWORD ownerThreadId;
-  HWND noticeWindow = nullptr;  // message-only, on the owner thread; none when it cannot be made
+  HWND noticeWindow = nullptr;                         // message-only, on the owner thread; none when it cannot be made
   std::deque<std::unique_ptr<CFileAction>> pending;    // guarded by lock
   std::deque<std::unique_ptr<CFileAction>> completed;  // guarded by lock
   CRITICAL_SECTION lock;

@@ -71,8 +71,8 @@ HRESULT STDMETHODCALLTYPE CFlashWnd1::GetTypeInfoCount(UINT*) { return E_NOTIMPL
 HRESULT STDMETHODCALLTYPE CFlashWnd1::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
 HRESULT STDMETHODCALLTYPE CFlashWnd1::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
 
-HRESULT STDMETHODCALLTYPE CFlashWnd1::Invoke(DISPID dispIdMember, REFIID, LCID, WORD, DISPPARAMS* pDispParams,
-                                             VARIANT*, EXCEPINFO*, UINT*) {
+HRESULT STDMETHODCALLTYPE CFlashWnd1::Invoke(DISPID dispIdMember, REFIID, LCID, WORD, DISPPARAMS* pDispParams, VARIANT*,
+                                             EXCEPINFO*, UINT*) {
   // FlashCall is the only event the shell serves; the ready-state change and the rest pass by.
   if (dispIdMember == DISPID_FLASHCALL && pDispParams && pDispParams->cArgs > 0 && pDispParams->rgvarg) {
     // The one argument stands last in rgvarg, which holds the arguments in reverse order. Only a
@@ -91,8 +91,7 @@ HRESULT STDMETHODCALLTYPE CFlashWnd1::Invoke(DISPID dispIdMember, REFIID, LCID, 
 }
 
 void CFlashWnd1::OnFlashCall(std::u16string_view request) {
-  std::u16string answer =
-      requestHandler ? requestHandler(request.data(), request.size(), *context) : std::u16string();
+  std::u16string answer = requestHandler ? requestHandler(request.data(), request.size(), *context) : std::u16string();
   // The control parses the answer as XML, so its special characters are escaped.
   std::u16string value = u"<string>";
   AppendXmlEscaped(value, answer, false);

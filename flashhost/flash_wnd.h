@@ -1,7 +1,7 @@
 // The Flash site: the OLE site specialised for the player control. It sets the control's display
 // properties before activation, connects to its events, answers every FlashCall by running the
-// request handler its container installed (the shell's call router), hands the control a DirectDraw object on request and, when asked to, reports
-// right-clicks to the movie instead of letting the control show its own menu.
+// request handler its container installed (the shell's call router), hands the control a DirectDraw object on request
+// and, when asked to, reports right-clicks to the movie instead of letting the control show its own menu.
 #pragma once
 
 #include <memory>

@@ -32,8 +32,7 @@ struct Row {
   Action action;
 };
 
-bool ServeFileStream(BridgeContext& context, const std::u16string& name, Arguments& arguments,
-                     std::u16string& answer) {
+bool ServeFileStream(BridgeContext& context, const std::u16string& name, Arguments& arguments, std::u16string& answer) {
   if (!context.fileStreams) context.fileStreams = std::make_unique<FileStreamService>(context);
   answer = context.fileStreams->dispatch(name, std::move(arguments));
   return false;

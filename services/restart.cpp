@@ -13,8 +13,7 @@ void RestartSelf() {
   STARTUPINFOW startup = {};
   startup.cb = 68;  // the record's size on the platform the shell was written for
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(exePath.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process)) {
+  if (!CreateProcessW(exePath.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
     WCHAR text[1024] = {};
     wsprintfW(text, u"CreateProcess failed!ERROR: %d", static_cast<int>(GetLastError()));
     OutputDebugStringW(text);

@@ -25,8 +25,8 @@ HANDLE CreateScriptFile(std::u16string* scriptPath) {
     DeleteFileW(name);
     *scriptPath = std::u16string(name) + u".vbs";
     if (scriptPath->size() >= MAX_PATH) return INVALID_HANDLE_VALUE;
-    HANDLE file = CreateFileW(scriptPath->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file =
+        CreateFileW(scriptPath->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
   }
   return INVALID_HANDLE_VALUE;

@@ -43,8 +43,7 @@ void Canvas::Release() {
 
 void Canvas::Reset(int width, int height) {
   Release();
-  if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide ||
-      int64_t{width} * height > kMaxPixels) {
+  if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide || int64_t{width} * height > kMaxPixels) {
     width = height = 0;
   }
   width_ = width;
@@ -146,9 +145,12 @@ void Canvas::SetLineWidth(double width) {
 
 const char* Canvas::lineCap() const {
   switch (state().cap) {
-    case CAIRO_LINE_CAP_ROUND: return "round";
-    case CAIRO_LINE_CAP_SQUARE: return "square";
-    default: return "butt";
+    case CAIRO_LINE_CAP_ROUND:
+      return "round";
+    case CAIRO_LINE_CAP_SQUARE:
+      return "square";
+    default:
+      return "butt";
   }
 }
 
@@ -160,9 +162,12 @@ void Canvas::SetLineCap(std::string_view cap) {
 
 const char* Canvas::lineJoin() const {
   switch (state().join) {
-    case CAIRO_LINE_JOIN_ROUND: return "round";
-    case CAIRO_LINE_JOIN_BEVEL: return "bevel";
-    default: return "miter";
+    case CAIRO_LINE_JOIN_ROUND:
+      return "round";
+    case CAIRO_LINE_JOIN_BEVEL:
+      return "bevel";
+    default:
+      return "miter";
   }
 }
 
@@ -439,8 +444,7 @@ void Canvas::Rect(double x, double y, double w, double h) {
   pathEmpty_ = false;
 }
 
-Outcome Canvas::RoundRect(double x, double y, double w, double h,
-                          const std::vector<std::pair<double, double>>& radii) {
+Outcome Canvas::RoundRect(double x, double y, double w, double h, const std::vector<std::pair<double, double>>& radii) {
   if (!Finite(x, y, w, h)) return Outcome::Done;
   if (radii.empty() || radii.size() > 4) return Outcome::IndexSizeError;
   for (const auto& [rx, ry] : radii) {
@@ -451,10 +455,24 @@ Outcome Canvas::RoundRect(double x, double y, double w, double h,
   using Radius = std::pair<double, double>;
   Radius ul, ur, lr, ll;
   switch (radii.size()) {
-    case 1: ul = ur = lr = ll = radii[0]; break;
-    case 2: ul = lr = radii[0]; ur = ll = radii[1]; break;
-    case 3: ul = radii[0]; ur = ll = radii[1]; lr = radii[2]; break;
-    default: ul = radii[0]; ur = radii[1]; lr = radii[2]; ll = radii[3]; break;
+    case 1:
+      ul = ur = lr = ll = radii[0];
+      break;
+    case 2:
+      ul = lr = radii[0];
+      ur = ll = radii[1];
+      break;
+    case 3:
+      ul = radii[0];
+      ur = ll = radii[1];
+      lr = radii[2];
+      break;
+    default:
+      ul = radii[0];
+      ur = radii[1];
+      lr = radii[2];
+      ll = radii[3];
+      break;
   }
   // A negative width or height mirrors the rectangle, and its corners with it.
   if (w < 0) {

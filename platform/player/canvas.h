@@ -188,16 +188,15 @@ class Canvas {
 
   // ---- images ----
   // The 9-argument form; the 3- and 5-argument forms fill in the source or the size.
-  void DrawImage(const CanvasImage& image, double sx, double sy, double sw, double sh, double dx, double dy,
-                 double dw, double dh);
+  void DrawImage(const CanvasImage& image, double sx, double sy, double sw, double sh, double dx, double dy, double dw,
+                 double dh);
 
   // ---- pixels: non-premultiplied RGBA, rows top to bottom ----
   // The rectangle may lie partly or wholly outside: those pixels read as transparent black.
   // Width and height are at least 1 (the caller normalises negative ones and refuses 0).
   void GetImageData(int sx, int sy, int sw, int sh, uint8_t* rgba);
   // Writes the dirty part of a w×h picture with its top-left at (dx, dy); no transform, alpha or clip.
-  void PutImageData(const uint8_t* rgba, int w, int h, int dx, int dy, int dirtyX, int dirtyY, int dirtyW,
-                    int dirtyH);
+  void PutImageData(const uint8_t* rgba, int w, int h, int dx, int dy, int dirtyX, int dirtyY, int dirtyW, int dirtyH);
 
  private:
   enum class Align { Start, End, Left, Right, Center };

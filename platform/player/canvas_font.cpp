@@ -81,8 +81,7 @@ std::optional<CssFont> ParseCssFont(std::string_view input) {
       font.weight = 300;
     } else if (token.size() == 3 && token[0] >= '1' && token[0] <= '9' && token.substr(1) == "00") {
       font.weight = (token[0] - '0') * 100;
-    } else if (token == "condensed" || token == "expanded" || token == "semi-condensed" ||
-               token == "semi-expanded") {
+    } else if (token == "condensed" || token == "expanded" || token == "semi-condensed" || token == "semi-expanded") {
     } else {
       return std::nullopt;
     }

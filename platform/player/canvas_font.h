@@ -15,7 +15,7 @@ struct CssFont {
   bool italic = false;
   int weight = 400;  // 100..900
   double sizePx = 10;
-  std::string families = "sans-serif";  // comma-separated, quotes removed
+  std::string families = "sans-serif";   // comma-separated, quotes removed
   std::string text = "10px sans-serif";  // what the font attribute reads back
 };
 

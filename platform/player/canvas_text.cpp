@@ -58,11 +58,16 @@ bool Canvas::SetFont(std::string_view text) {
 
 const char* Canvas::textAlign() const {
   switch (state().align) {
-    case Align::End: return "end";
-    case Align::Left: return "left";
-    case Align::Right: return "right";
-    case Align::Center: return "center";
-    default: return "start";
+    case Align::End:
+      return "end";
+    case Align::Left:
+      return "left";
+    case Align::Right:
+      return "right";
+    case Align::Center:
+      return "center";
+    default:
+      return "start";
   }
 }
 
@@ -76,12 +81,18 @@ void Canvas::SetTextAlign(std::string_view align) {
 
 const char* Canvas::textBaseline() const {
   switch (state().baseline) {
-    case Baseline::Top: return "top";
-    case Baseline::Hanging: return "hanging";
-    case Baseline::Middle: return "middle";
-    case Baseline::Ideographic: return "ideographic";
-    case Baseline::Bottom: return "bottom";
-    default: return "alphabetic";
+    case Baseline::Top:
+      return "top";
+    case Baseline::Hanging:
+      return "hanging";
+    case Baseline::Middle:
+      return "middle";
+    case Baseline::Ideographic:
+      return "ideographic";
+    case Baseline::Bottom:
+      return "bottom";
+    default:
+      return "alphabetic";
   }
 }
 
@@ -129,9 +140,15 @@ void Canvas::TextOffset(PangoLayout* layout, double* dx, double* dy) {
   const LineBox box = Measure(layout);
   switch (state().align) {
     case Align::End:
-    case Align::Right: *dx = -box.width; break;
-    case Align::Center: *dx = -box.width / 2; break;
-    default: *dx = 0; break;
+    case Align::Right:
+      *dx = -box.width;
+      break;
+    case Align::Center:
+      *dx = -box.width / 2;
+      break;
+    default:
+      *dx = 0;
+      break;
   }
   // The em square: the font's ascent and descent scaled to add up to its size, which is where
   // browsers put "top", "middle" and "bottom".
@@ -141,12 +158,22 @@ void Canvas::TextOffset(PangoLayout* layout, double* dx, double* dy) {
   const double emDescent = total > 0 ? size * box.descent / total : box.descent;
   double below;  // how far below the layout's top the anchor's line lies
   switch (state().baseline) {
-    case Baseline::Top: below = box.baseline - emAscent; break;
-    case Baseline::Hanging: below = box.baseline - 0.8 * emAscent; break;
-    case Baseline::Middle: below = box.baseline + (emDescent - emAscent) / 2; break;
+    case Baseline::Top:
+      below = box.baseline - emAscent;
+      break;
+    case Baseline::Hanging:
+      below = box.baseline - 0.8 * emAscent;
+      break;
+    case Baseline::Middle:
+      below = box.baseline + (emDescent - emAscent) / 2;
+      break;
     case Baseline::Ideographic:
-    case Baseline::Bottom: below = box.baseline + emDescent; break;
-    default: below = box.baseline; break;
+    case Baseline::Bottom:
+      below = box.baseline + emDescent;
+      break;
+    default:
+      below = box.baseline;
+      break;
   }
   *dy = -below;
 }

@@ -17,10 +17,14 @@ std::array<unsigned, static_cast<size_t>(Step::kCount)> gCalls{};  // since the 
 
 HRESULT DefaultFailure(Step step) {
   switch (step) {
-    case Step::QueryConnectionPointContainer: return E_NOINTERFACE;
-    case Step::FindConnectionPoint: return CONNECT_E_NOCONNECTION;
-    case Step::Advise: return CONNECT_E_CANNOTCONNECT;
-    default: return E_FAIL;
+    case Step::QueryConnectionPointContainer:
+      return E_NOINTERFACE;
+    case Step::FindConnectionPoint:
+      return CONNECT_E_NOCONNECTION;
+    case Step::Advise:
+      return CONNECT_E_CANNOTCONNECT;
+    default:
+      return E_FAIL;
   }
 }
 

@@ -12,8 +12,7 @@ namespace nubo::player {
 // The bytes of the regular file at a Windows path, its file name (UTF-8) and the host form of its
 // folder (where the movie's relative names resolve), or the failure as an HRESULT (the last error
 // set as the platform's open call sets it).
-HRESULT ReadMovieFile(const std::u16string& path, std::string* bytes, std::string* fileName,
-                      std::string* folder);
+HRESULT ReadMovieFile(const std::u16string& path, std::string* bytes, std::string* fileName, std::string* folder);
 
 // One line and its end on the process's standard output, flushed at once.
 void WriteTraceLine(const std::string& utf8Line);

@@ -43,8 +43,7 @@ HRESULT ReadWholeFile(const std::string& hostPath, std::string* text) {
 
 }  // namespace
 
-HRESULT ReadMovieFile(const std::u16string& path, std::string* bytes, std::string* fileName,
-                      std::string* folder) {
+HRESULT ReadMovieFile(const std::u16string& path, std::string* bytes, std::string* fileName, std::string* folder) {
   const std::optional<std::string> hostPath = win32::HostPathFromWindows(path);
   if (!hostPath) return HRESULT_FROM_WIN32(GetLastError());
   const HRESULT hr = ReadWholeFile(*hostPath, bytes);

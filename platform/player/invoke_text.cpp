@@ -16,8 +16,8 @@ namespace {
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 bool IsNameChar(char16_t c) {
-  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
-         c == u'-' || c == u':' || c == u'.';
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-' ||
+         c == u':' || c == u'.';
 }
 
 bool IsAsciiAlnum(char16_t c) {
@@ -157,7 +157,6 @@ class Reader {
   size_t pos_ = 0;
 };
 
-
 constexpr std::u16string_view kHead = u"<invoke name=\"";
 constexpr std::u16string_view kMiddle = u"\" returntype=\"xml\"><arguments>";
 constexpr std::u16string_view kOpen = u"<string>";
@@ -167,10 +166,14 @@ constexpr size_t kLongestBstr = 0x7FFFFFF0;  // a BSTR's byte count fits 32 bits
 
 std::u16string_view Entity(char16_t c) {
   switch (c) {
-    case u'&': return u"&amp;";
-    case u'<': return u"&lt;";
-    case u'>': return u"&gt;";
-    default: return u"&quot;";
+    case u'&':
+      return u"&amp;";
+    case u'<':
+      return u"&lt;";
+    case u'>':
+      return u"&gt;";
+    default:
+      return u"&quot;";
   }
 }
 

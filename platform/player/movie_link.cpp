@@ -25,9 +25,7 @@ std::optional<std::u16string> MovieLink::CallExternalFromEngine(EngineText name,
   return control_->CallExternalFromEngine(name, args);
 }
 
-void MovieLink::Trace(const std::string& utf8Line) {
-  WriteTraceLine(utf8Line);
-}
+void MovieLink::Trace(const std::string& utf8Line) { WriteTraceLine(utf8Line); }
 
 const std::vector<std::pair<std::u16string, std::u16string>>& MovieLink::Parameters() const {
   return control_ ? control_->Parameters() : parameters_;

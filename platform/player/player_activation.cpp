@@ -83,8 +83,7 @@ LRESULT CALLBACK StageWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     default:
       // The user's input becomes the movie's events; system keys still reach the default
       // handling after (Alt+F4 and the like).
-      if (control && control->OnInput(message, wParam, lParam) && message != WM_SYSKEYDOWN &&
-          message != WM_SYSKEYUP) {
+      if (control && control->OnInput(message, wParam, lParam) && message != WM_SYSKEYDOWN && message != WM_SYSKEYUP) {
         return 0;
       }
       break;

@@ -95,8 +95,8 @@ class PlayerControl final : public ShockwaveFlashObjects::IShockwaveFlash,
   HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker** ppmk) override;
   HRESULT STDMETHODCALLTYPE InitFromData(IDataObject*, BOOL, DWORD) override;
   HRESULT STDMETHODCALLTYPE GetClipboardData(DWORD, IDataObject** ppDataObject) override;
-  HRESULT STDMETHODCALLTYPE DoVerb(LONG iVerb, LPMSG lpmsg, IOleClientSite* pActiveSite, LONG lindex,
-                                   HWND hwndParent, LPCRECT lprcPosRect) override;
+  HRESULT STDMETHODCALLTYPE DoVerb(LONG iVerb, LPMSG lpmsg, IOleClientSite* pActiveSite, LONG lindex, HWND hwndParent,
+                                   LPCRECT lprcPosRect) override;
   HRESULT STDMETHODCALLTYPE EnumVerbs(IEnumOLEVERB** ppEnumOleVerb) override;
   HRESULT STDMETHODCALLTYPE Update() override;
   HRESULT STDMETHODCALLTYPE IsUpToDate() override;
@@ -224,7 +224,7 @@ class PlayerControl final : public ShockwaveFlashObjects::IShockwaveFlash,
   std::unique_ptr<StagePicture> picture_;
   bool frameClock_ = false;
   bool resizePosted_ = false;
-  SIZE announced_{0, 0};  // the stage size the movie last heard of
+  SIZE announced_{0, 0};   // the stage size the movie last heard of
   bool tracking_ = false;  // TrackMouseEvent asked for the leave
   std::chrono::steady_clock::time_point clockStart_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point lastInvalidate_{};

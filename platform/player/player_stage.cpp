@@ -29,8 +29,10 @@ bool IsButtonDown(UINT message) {
     case WM_MBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDBLCLK: return true;
-    default: return false;
+    case WM_MBUTTONDBLCLK:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -45,8 +47,10 @@ bool IsInput(UINT message) {
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: return true;
-    default: return false;
+    case WM_KILLFOCUS:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -123,8 +127,8 @@ void PlayerControl::OnPaint() {
       info.bmiHeader.biPlanes = 1;
       info.bmiHeader.biBitCount = 32;
       info.bmiHeader.biCompression = BI_RGB;
-      StretchDIBits(dc, 0, 0, picture_->width(), picture_->height(), 0, 0, picture_->width(), picture_->height(),
-                    bits, &info, DIB_RGB_COLORS, SRCCOPY);
+      StretchDIBits(dc, 0, 0, picture_->width(), picture_->height(), 0, 0, picture_->width(), picture_->height(), bits,
+                    &info, DIB_RGB_COLORS, SRCCOPY);
     } else {
       // A movie that never asked for a context shows the background colour.
       HBRUSH brush = CreateSolidBrush(background);

@@ -195,14 +195,13 @@ void ToScriptString(duk_context* ctx, duk_idx_t idx) {
   }
 }
 
-void DefineParameter(duk_context* ctx, const char* name, size_t nameLength, const char* value,
-                     size_t valueLength) {
+void DefineParameter(duk_context* ctx, const char* name, size_t nameLength, const char* value, size_t valueLength) {
   PushStashed(ctx, kParameters);
   duk_push_lstring(ctx, name, nameLength);
   duk_push_lstring(ctx, value, valueLength);
-  duk_def_prop(ctx, -3,
-               DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_ENUMERABLE |
-                   DUK_DEFPROP_SET_CONFIGURABLE);
+  duk_def_prop(
+      ctx, -3,
+      DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_ENUMERABLE | DUK_DEFPROP_SET_CONFIGURABLE);
   duk_pop(ctx);
 }
 

@@ -27,8 +27,7 @@ bool PushPublished(duk_context* ctx, const char* name, size_t length);
 void ToScriptString(duk_context* ctx, duk_idx_t idx);
 
 // parameters[name] = value, as an own data property (so "__proto__" is a name like any other).
-void DefineParameter(duk_context* ctx, const char* name, size_t nameLength, const char* value,
-                     size_t valueLength);
+void DefineParameter(duk_context* ctx, const char* name, size_t nameLength, const char* value, size_t valueLength);
 
 // For a due timer: pushes its function and arguments and answers how many arguments; a timeout is
 // forgotten here, before it runs, so it fires once. -1 (nothing pushed) when the timer is gone.

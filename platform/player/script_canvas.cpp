@@ -51,8 +51,8 @@ bool Cpp(Work&& work) {
     return false;
   }
 }
-#define CANVAS_WORK(...)                             \
-  do {                                               \
+#define CANVAS_WORK(...)                                   \
+  do {                                                     \
     if (!Cpp([&] { __VA_ARGS__; })) ThrowOutOfMemory(ctx); \
   } while (0)
 
@@ -239,12 +239,22 @@ duk_ret_t GetTransformFn(duk_context* ctx) {
 // ==== attributes =================================================================================
 
 enum Attribute {
-  kFillStyle, kStrokeStyle, kLineWidth, kLineCap, kLineJoin, kMiterLimit, kLineDashOffset, kGlobalAlpha,
-  kFont, kTextAlign, kTextBaseline, kAttributeCount
+  kFillStyle,
+  kStrokeStyle,
+  kLineWidth,
+  kLineCap,
+  kLineJoin,
+  kMiterLimit,
+  kLineDashOffset,
+  kGlobalAlpha,
+  kFont,
+  kTextAlign,
+  kTextBaseline,
+  kAttributeCount
 };
-const char* const kAttributeNames[kAttributeCount] = {
-    "fillStyle", "strokeStyle", "lineWidth", "lineCap", "lineJoin", "miterLimit",
-    "lineDashOffset", "globalAlpha", "font", "textAlign", "textBaseline"};
+const char* const kAttributeNames[kAttributeCount] = {"fillStyle", "strokeStyle", "lineWidth",      "lineCap",
+                                                      "lineJoin",  "miterLimit",  "lineDashOffset", "globalAlpha",
+                                                      "font",      "textAlign",   "textBaseline"};
 
 duk_ret_t GetAttribute(duk_context* ctx) {
   Canvas& canvas = TheCanvas(ctx);
@@ -264,16 +274,35 @@ duk_ret_t GetAttribute(duk_context* ctx) {
       duk_push_string(ctx, text.text);
       return 1;
     }
-    case kLineWidth: duk_push_number(ctx, canvas.lineWidth()); return 1;
-    case kLineCap: duk_push_string(ctx, canvas.lineCap()); return 1;
-    case kLineJoin: duk_push_string(ctx, canvas.lineJoin()); return 1;
-    case kMiterLimit: duk_push_number(ctx, canvas.miterLimit()); return 1;
-    case kLineDashOffset: duk_push_number(ctx, canvas.lineDashOffset()); return 1;
-    case kGlobalAlpha: duk_push_number(ctx, canvas.globalAlpha()); return 1;
-    case kFont: duk_push_lstring(ctx, canvas.font().data(), canvas.font().size()); return 1;
-    case kTextAlign: duk_push_string(ctx, canvas.textAlign()); return 1;
-    case kTextBaseline: duk_push_string(ctx, canvas.textBaseline()); return 1;
-    default: return 0;
+    case kLineWidth:
+      duk_push_number(ctx, canvas.lineWidth());
+      return 1;
+    case kLineCap:
+      duk_push_string(ctx, canvas.lineCap());
+      return 1;
+    case kLineJoin:
+      duk_push_string(ctx, canvas.lineJoin());
+      return 1;
+    case kMiterLimit:
+      duk_push_number(ctx, canvas.miterLimit());
+      return 1;
+    case kLineDashOffset:
+      duk_push_number(ctx, canvas.lineDashOffset());
+      return 1;
+    case kGlobalAlpha:
+      duk_push_number(ctx, canvas.globalAlpha());
+      return 1;
+    case kFont:
+      duk_push_lstring(ctx, canvas.font().data(), canvas.font().size());
+      return 1;
+    case kTextAlign:
+      duk_push_string(ctx, canvas.textAlign());
+      return 1;
+    case kTextBaseline:
+      duk_push_string(ctx, canvas.textBaseline());
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -303,23 +332,43 @@ duk_ret_t SetAttribute(duk_context* ctx) {
     return 0;
   }
   switch (which) {
-    case kLineWidth: canvas.SetLineWidth(Num(ctx, 0)); return 0;
-    case kMiterLimit: canvas.SetMiterLimit(Num(ctx, 0)); return 0;
-    case kLineDashOffset: canvas.SetLineDashOffset(Num(ctx, 0)); return 0;
-    case kGlobalAlpha: canvas.SetGlobalAlpha(Num(ctx, 0)); return 0;
-    default: break;
+    case kLineWidth:
+      canvas.SetLineWidth(Num(ctx, 0));
+      return 0;
+    case kMiterLimit:
+      canvas.SetMiterLimit(Num(ctx, 0));
+      return 0;
+    case kLineDashOffset:
+      canvas.SetLineDashOffset(Num(ctx, 0));
+      return 0;
+    case kGlobalAlpha:
+      canvas.SetGlobalAlpha(Num(ctx, 0));
+      return 0;
+    default:
+      break;
   }
   ToScriptString(ctx, 0);
   duk_size_t length = 0;
   const char* bytes = duk_get_lstring(ctx, 0, &length);
   const std::string_view text(bytes, length);
   switch (which) {
-    case kLineCap: canvas.SetLineCap(text); break;
-    case kLineJoin: canvas.SetLineJoin(text); break;
-    case kTextAlign: canvas.SetTextAlign(text); break;
-    case kTextBaseline: canvas.SetTextBaseline(text); break;
-    case kFont: CANVAS_WORK(canvas.SetFont(text)); break;
-    default: break;
+    case kLineCap:
+      canvas.SetLineCap(text);
+      break;
+    case kLineJoin:
+      canvas.SetLineJoin(text);
+      break;
+    case kTextAlign:
+      canvas.SetTextAlign(text);
+      break;
+    case kTextBaseline:
+      canvas.SetTextBaseline(text);
+      break;
+    case kFont:
+      CANVAS_WORK(canvas.SetFont(text));
+      break;
+    default:
+      break;
   }
   return 0;
 }
@@ -362,10 +411,18 @@ duk_ret_t RectFn(duk_context* ctx) {
   const double x = Num(ctx, 0), y = Num(ctx, 1), w = Num(ctx, 2), h = Num(ctx, 3);
   Canvas& canvas = TheCanvas(ctx);
   switch (magic) {
-    case 0: CANVAS_WORK(canvas.ClearRect(x, y, w, h)); break;
-    case 1: CANVAS_WORK(canvas.FillRect(x, y, w, h)); break;
-    case 2: CANVAS_WORK(canvas.StrokeRect(x, y, w, h)); break;
-    default: canvas.Rect(x, y, w, h); break;
+    case 0:
+      CANVAS_WORK(canvas.ClearRect(x, y, w, h));
+      break;
+    case 1:
+      CANVAS_WORK(canvas.FillRect(x, y, w, h));
+      break;
+    case 2:
+      CANVAS_WORK(canvas.StrokeRect(x, y, w, h));
+      break;
+    default:
+      canvas.Rect(x, y, w, h);
+      break;
   }
   return 0;
 }
@@ -490,8 +547,9 @@ duk_ret_t FillOrClip(duk_context* ctx) {
   const int magic = duk_get_current_magic(ctx);
   FillRule rule;
   if (!FillRuleArg(ctx, 0, &rule)) {
-    Throw(ctx, DUK_ERR_TYPE_ERROR, magic == 0 ? "fill: the fill rule must be \"nonzero\" or \"evenodd\""
-                                             : "clip: the fill rule must be \"nonzero\" or \"evenodd\"");
+    Throw(ctx, DUK_ERR_TYPE_ERROR,
+          magic == 0 ? "fill: the fill rule must be \"nonzero\" or \"evenodd\""
+                     : "clip: the fill rule must be \"nonzero\" or \"evenodd\"");
   }
   Canvas& canvas = TheCanvas(ctx);
   if (magic == 0) {

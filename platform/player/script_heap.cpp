@@ -88,8 +88,7 @@ void HeapDeleter::operator()(duk_context* ctx) const {
 
 HeapPtr CreateBudgetedHeap(size_t budget, std::chrono::milliseconds timeLimit, void* owner) {
   auto* state = new Budget(budget, timeLimit, owner);
-  duk_context* ctx =
-      duk_create_heap(Allocate, Reallocate, Free, static_cast<ScriptClock*>(state), Fatal);
+  duk_context* ctx = duk_create_heap(Allocate, Reallocate, Free, static_cast<ScriptClock*>(state), Fatal);
   if (!ctx) {
     delete state;
     return nullptr;

@@ -96,8 +96,8 @@ std::unique_ptr<Movie> LoadScriptMovie(const std::u16string& path, HRESULT* refu
   }
   std::string_view source = text;
   if (source.substr(0, 3) == "\xEF\xBB\xBF") source.remove_prefix(3);
-  std::unique_ptr<Movie> movie = MakeScriptMovie(source, std::move(fileName), kDefaultHeapBudget,
-                                                 ScriptTimeLimitSetting(), std::move(folder));
+  std::unique_ptr<Movie> movie =
+      MakeScriptMovie(source, std::move(fileName), kDefaultHeapBudget, ScriptTimeLimitSetting(), std::move(folder));
   outcome = movie ? S_OK : E_OUTOFMEMORY;
   return movie;
 }

@@ -19,8 +19,8 @@ namespace {
 template <typename Step>
 duk_int_t Protected(duk_context* ctx, duk_idx_t nargs, duk_idx_t nrets, Step& step) {
   return duk_safe_call(
-      ctx, [](duk_context* c, void* udata) -> duk_ret_t { return (*static_cast<Step*>(udata))(c); },
-      &step, nargs, nrets);
+      ctx, [](duk_context* c, void* udata) -> duk_ret_t { return (*static_cast<Step*>(udata))(c); }, &step, nargs,
+      nrets);
 }
 
 // Puts the stack back as an entry point found it, however the entry ends.
@@ -69,11 +69,10 @@ ScriptRuntime::ScriptRuntime(std::string source, std::string name, std::string f
 
 ScriptRuntime::~ScriptRuntime() { Close(); }
 
-std::shared_ptr<ScriptRuntime> ScriptRuntime::Create(std::string_view utf8Source, std::string name,
-                                                     size_t heapBudget, std::chrono::milliseconds timeLimit,
-                                                     std::string folder) {
-  std::shared_ptr<ScriptRuntime> runtime(new ScriptRuntime(CesuFromUtf16(win32::Utf16FromUtf8(utf8Source)),
-                                                           std::move(name), std::move(folder)));
+std::shared_ptr<ScriptRuntime> ScriptRuntime::Create(std::string_view utf8Source, std::string name, size_t heapBudget,
+                                                     std::chrono::milliseconds timeLimit, std::string folder) {
+  std::shared_ptr<ScriptRuntime> runtime(
+      new ScriptRuntime(CesuFromUtf16(win32::Utf16FromUtf8(utf8Source)), std::move(name), std::move(folder)));
   runtime->heap_ = CreateBudgetedHeap(heapBudget, timeLimit, runtime.get());
   if (!runtime->heap_) return nullptr;
   return runtime;

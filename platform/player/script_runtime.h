@@ -36,9 +36,8 @@ class ScriptRuntime final : public TimerTarget, public std::enable_shared_from_t
  public:
   // A runtime for the movie source (UTF-8 text). None when the engine cannot make a heap.
   // `folder` is the movie's host folder, where loadImage looks.
-  static std::shared_ptr<ScriptRuntime> Create(std::string_view utf8Source, std::string name,
-                                               size_t heapBudget, std::chrono::milliseconds timeLimit,
-                                               std::string folder = {});
+  static std::shared_ptr<ScriptRuntime> Create(std::string_view utf8Source, std::string name, size_t heapBudget,
+                                               std::chrono::milliseconds timeLimit, std::string folder = {});
   ~ScriptRuntime();
 
   // The Movie's operations.

@@ -193,8 +193,8 @@ void PushEventDispatch(duk_context* ctx, const StageEvent& e) {
   duk_push_object(ctx);
   PutString(ctx, "type", e.type);
   const bool keyboard = std::strncmp(e.type, "key", 3) == 0;
-  const bool other = std::strcmp(e.type, "focus") == 0 || std::strcmp(e.type, "blur") == 0 ||
-                     std::strcmp(e.type, "resize") == 0;
+  const bool other =
+      std::strcmp(e.type, "focus") == 0 || std::strcmp(e.type, "blur") == 0 || std::strcmp(e.type, "resize") == 0;
   if (keyboard) {
     PutString(ctx, "key", e.key);
     PutString(ctx, "code", e.code);

@@ -45,8 +45,7 @@ size_t ReadEngineCharacter(std::string_view bytes, size_t i, char16_t* out, size
     return 1;
   }
   size_t taken = 1;
-  while (taken <= extra && i + taken < bytes.size() &&
-         (static_cast<unsigned char>(bytes[i + taken]) & 0xC0) == 0x80) {
+  while (taken <= extra && i + taken < bytes.size() && (static_cast<unsigned char>(bytes[i + taken]) & 0xC0) == 0x80) {
     cp = (cp << 6) | (static_cast<unsigned char>(bytes[i + taken]) & 0x3F);
     ++taken;
   }

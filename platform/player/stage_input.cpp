@@ -14,18 +14,30 @@ struct NamedKey {
 
 // The keys a US keyboard names beyond letters and digits.
 constexpr NamedKey kNamedKeys[] = {
-    {0x08, "Backspace", "Backspace", "Backspace"}, {0x09, "Tab", "Tab", "Tab"},
-    {0x0D, "Enter", "Enter", "Enter"},             {0x10, "Shift", "Shift", "ShiftLeft"},
-    {0x11, "Control", "Control", "ControlLeft"},   {0x12, "Alt", "Alt", "AltLeft"},
-    {0x1B, "Escape", "Escape", "Escape"},          {0x20, " ", " ", "Space"},
-    {0x21, "PageUp", "PageUp", "PageUp"},          {0x22, "PageDown", "PageDown", "PageDown"},
-    {0x23, "End", "End", "End"},                   {0x24, "Home", "Home", "Home"},
-    {0x25, "ArrowLeft", "ArrowLeft", "ArrowLeft"}, {0x26, "ArrowUp", "ArrowUp", "ArrowUp"},
-    {0x27, "ArrowRight", "ArrowRight", "ArrowRight"}, {0x28, "ArrowDown", "ArrowDown", "ArrowDown"},
-    {0x2D, "Insert", "Insert", "Insert"},          {0x2E, "Delete", "Delete", "Delete"},
-    {0xBA, ";", ":", "Semicolon"},                 {0xBB, "=", "+", "Equal"},
-    {0xBC, ",", "<", "Comma"},                     {0xBD, "-", "_", "Minus"},
-    {0xBE, ".", ">", "Period"},                    {0xBF, "/", "?", "Slash"},
+    {0x08, "Backspace", "Backspace", "Backspace"},
+    {0x09, "Tab", "Tab", "Tab"},
+    {0x0D, "Enter", "Enter", "Enter"},
+    {0x10, "Shift", "Shift", "ShiftLeft"},
+    {0x11, "Control", "Control", "ControlLeft"},
+    {0x12, "Alt", "Alt", "AltLeft"},
+    {0x1B, "Escape", "Escape", "Escape"},
+    {0x20, " ", " ", "Space"},
+    {0x21, "PageUp", "PageUp", "PageUp"},
+    {0x22, "PageDown", "PageDown", "PageDown"},
+    {0x23, "End", "End", "End"},
+    {0x24, "Home", "Home", "Home"},
+    {0x25, "ArrowLeft", "ArrowLeft", "ArrowLeft"},
+    {0x26, "ArrowUp", "ArrowUp", "ArrowUp"},
+    {0x27, "ArrowRight", "ArrowRight", "ArrowRight"},
+    {0x28, "ArrowDown", "ArrowDown", "ArrowDown"},
+    {0x2D, "Insert", "Insert", "Insert"},
+    {0x2E, "Delete", "Delete", "Delete"},
+    {0xBA, ";", ":", "Semicolon"},
+    {0xBB, "=", "+", "Equal"},
+    {0xBC, ",", "<", "Comma"},
+    {0xBD, "-", "_", "Minus"},
+    {0xBE, ".", ">", "Period"},
+    {0xBF, "/", "?", "Slash"},
 };
 
 constexpr const char* kLetters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m",
@@ -45,11 +57,14 @@ int ButtonOf(UINT message) {
   switch (message) {
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK: return 2;
+    case WM_RBUTTONDBLCLK:
+      return 2;
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK: return 1;
-    default: return 0;
+    case WM_MBUTTONDBLCLK:
+      return 1;
+    default:
+      return 0;
   }
 }
 

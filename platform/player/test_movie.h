@@ -110,8 +110,8 @@ class TestMovie : public std::enable_shared_from_this<TestMovie> {
 inline MovieLoader TestMovieLoader(std::map<std::u16string, std::shared_ptr<TestMovie>> movies,
                                    std::shared_ptr<TestMovie> fallback = nullptr,
                                    HRESULT refusal = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
-  return [movies = std::move(movies), fallback = std::move(fallback), refusal](
-             const std::u16string& path, HRESULT* why) -> std::unique_ptr<Movie> {
+  return [movies = std::move(movies), fallback = std::move(fallback), refusal](const std::u16string& path,
+                                                                               HRESULT* why) -> std::unique_ptr<Movie> {
     auto it = movies.find(path);
     TestMovie* movie = it != movies.end() ? it->second.get() : fallback.get();
     if (!movie) {

@@ -105,7 +105,7 @@ inline bool HasWideVectors() {
 }
 
 __attribute__((target("avx2"))) inline Bytes32 Stops32(const unsigned char* p, unsigned char a, unsigned char b,
-                                                        unsigned char c, unsigned char d) {
+                                                       unsigned char c, unsigned char d) {
   Bytes32 v;
   std::memcpy(&v, p, sizeof v);
   return v | reinterpret_cast<Bytes32>((v == a) | (v == b) | (v == c) | (v == d));
@@ -116,8 +116,8 @@ __attribute__((target("avx2"))) inline bool Any32(Bytes32 v) {
 }
 
 __attribute__((target("avx2"))) inline size_t PlainAsciiRunWide(const unsigned char* p, const unsigned char* end,
-                                                                 unsigned char a, unsigned char b, unsigned char c,
-                                                                 unsigned char d) {
+                                                                unsigned char a, unsigned char b, unsigned char c,
+                                                                unsigned char d) {
   const unsigned char* start = p;
   for (; end - p >= 128; p += 128) {
     if (Any32(Stops32(p, a, b, c, d) | Stops32(p + 32, a, b, c, d) | Stops32(p + 64, a, b, c, d) |
@@ -131,8 +131,8 @@ __attribute__((target("avx2"))) inline size_t PlainAsciiRunWide(const unsigned c
 }
 
 __attribute__((target("avx2"))) inline size_t WidenPlainAsciiWide(const unsigned char* p, const unsigned char* end,
-                                                                   unsigned char a, unsigned char b, unsigned char c,
-                                                                   unsigned char d, char16_t* out) {
+                                                                  unsigned char a, unsigned char b, unsigned char c,
+                                                                  unsigned char d, char16_t* out) {
   const unsigned char* start = p;
   for (; end - p >= 32 && !Any32(Stops32(p, a, b, c, d)); p += 32, out += 32) {
     const Units16 low = __builtin_convertvector(Load<Bytes16>(p), Units16);

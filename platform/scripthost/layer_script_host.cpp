@@ -25,23 +25,31 @@ ScriptFailure BadName() { return {52, "Bad file name or number"}; }
 // The platform's error of a failed file call, as the script's objects report it.
 ScriptFailure FailureFromError(DWORD error) {
   switch (error) {
-    case ERROR_FILE_NOT_FOUND: return FileNotFound();
+    case ERROR_FILE_NOT_FOUND:
+      return FileNotFound();
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_DIRECTORY: return PathNotFound();
+    case ERROR_DIRECTORY:
+      return PathNotFound();
     case ERROR_ALREADY_EXISTS:
-    case ERROR_FILE_EXISTS: return AlreadyExists();
+    case ERROR_FILE_EXISTS:
+      return AlreadyExists();
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_WRITE_PROTECT:
-    case ERROR_DIR_NOT_EMPTY: return PermissionDenied();
+    case ERROR_DIR_NOT_EMPTY:
+      return PermissionDenied();
     case ERROR_INVALID_NAME:
-    case ERROR_FILENAME_EXCED_RANGE: return BadName();
+    case ERROR_FILENAME_EXCED_RANGE:
+      return BadName();
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return {61, "Disk full"};
+    case ERROR_HANDLE_DISK_FULL:
+      return {61, "Disk full"};
     case ERROR_NOT_SAME_DEVICE:
-    case ERROR_NOT_SUPPORTED: return {74, "Can't rename with different drive"};
-    default: return {75, "Path/File access error"};
+    case ERROR_NOT_SUPPORTED:
+      return {74, "Can't rename with different drive"};
+    default:
+      return {75, "Path/File access error"};
   }
 }
 
@@ -50,9 +58,7 @@ std::optional<std::u16string> WidePath(const std::string& text) {
   return WideFromScriptText(text);
 }
 
-bool EndsInSeparator(const std::string& text) {
-  return !text.empty() && (text.back() == '\\' || text.back() == '/');
-}
+bool EndsInSeparator(const std::string& text) { return !text.empty() && (text.back() == '\\' || text.back() == '/'); }
 
 // The last component of a path, trailing separators left out ("" for a root).
 std::string LastComponent(std::string text) {
@@ -73,10 +79,8 @@ ScriptFailure RunFailure(DWORD error) {
   const char* text = "The program could not be started";
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
     text = "The system cannot find the file specified";
-  else if (error == ERROR_ACCESS_DENIED)
-    text = "Access is denied";
-  else if (error == ERROR_BAD_EXE_FORMAT)
-    text = "The file is not a program";
+  else if (error == ERROR_ACCESS_DENIED) text = "Access is denied";
+  else if (error == ERROR_BAD_EXE_FORMAT) text = "The file is not a program";
   return {static_cast<int>(HRESULT_FROM_WIN32(error)), text};
 }
 
@@ -149,8 +153,7 @@ ActionResult LayerScriptHost::MoveFolder(const std::string& source, const std::s
   return Move(source, destination, true);
 }
 
-ActionResult LayerScriptHost::Move(const std::string& source, const std::string& destination,
-                                   bool folder) {
+ActionResult LayerScriptHost::Move(const std::string& source, const std::string& destination, bool folder) {
   ScriptFailure missing = folder ? PathNotFound() : FileNotFound();
   std::optional<std::u16string> from = WidePath(source);
   if (!from || !WidePath(destination)) return BadName();
@@ -178,8 +181,7 @@ ActionResult LayerScriptHost::Run(const std::string& program) {
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(wide->c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process))
+  if (!CreateProcessW(wide->c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
     return RunFailure(GetLastError());
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);

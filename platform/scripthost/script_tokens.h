@@ -15,7 +15,7 @@ enum class TokenKind { Name, Number, String, Punct };
 
 struct Token {
   TokenKind kind = TokenKind::Punct;
-  std::string text;   // Name: lower-cased; String: the value, quotes undone; Punct: the mark(s)
+  std::string text;     // Name: lower-cased; String: the value, quotes undone; Punct: the mark(s)
   uint64_t number = 0;  // Number only
 };
 

@@ -43,8 +43,8 @@ struct Value {
 // Names that cannot be declared or assigned.
 bool IsReserved(const std::string& name) {
   static const char* const kReserved[] = {
-      "on",   "error", "resume", "next", "goto",   "dim", "set", "nothing",      "true", "false", "call", "rem",
-      "if",   "then",  "else",   "elseif", "end",  "not", "and", "or",           "err",  "wscript", "createobject"};
+      "on", "error", "resume", "next",   "goto", "dim", "set", "nothing", "true", "false",   "call",        "rem",
+      "if", "then",  "else",   "elseif", "end",  "not", "and", "or",      "err",  "wscript", "createobject"};
   for (const char* word : kReserved) {
     if (name == word) return true;
   }
@@ -157,11 +157,20 @@ class Interpreter {
 
 ActionResult ToText(const Value& value, std::string& out) {
   switch (value.type) {
-    case Value::Type::Empty: out.clear(); return std::nullopt;
-    case Value::Type::String: out = value.text; return std::nullopt;
-    case Value::Type::Number: out = std::to_string(value.number); return std::nullopt;
-    case Value::Type::Boolean: out = value.boolean ? "True" : "False"; return std::nullopt;
-    case Value::Type::Object: break;
+    case Value::Type::Empty:
+      out.clear();
+      return std::nullopt;
+    case Value::Type::String:
+      out = value.text;
+      return std::nullopt;
+    case Value::Type::Number:
+      out = std::to_string(value.number);
+      return std::nullopt;
+    case Value::Type::Boolean:
+      out = value.boolean ? "True" : "False";
+      return std::nullopt;
+    case Value::Type::Object:
+      break;
   }
   return TypeMismatch();
 }
@@ -182,11 +191,19 @@ ActionResult NumberFromText(const std::string& text, int64_t& out) {
 // The value as the language's numbers see it: True is -1.
 ActionResult ToNumber(const Value& value, int64_t& out) {
   switch (value.type) {
-    case Value::Type::Empty: out = 0; return std::nullopt;
-    case Value::Type::Number: out = value.number; return std::nullopt;
-    case Value::Type::Boolean: out = value.boolean ? -1 : 0; return std::nullopt;
-    case Value::Type::String: return NumberFromText(value.text, out);
-    case Value::Type::Object: break;
+    case Value::Type::Empty:
+      out = 0;
+      return std::nullopt;
+    case Value::Type::Number:
+      out = value.number;
+      return std::nullopt;
+    case Value::Type::Boolean:
+      out = value.boolean ? -1 : 0;
+      return std::nullopt;
+    case Value::Type::String:
+      return NumberFromText(value.text, out);
+    case Value::Type::Object:
+      break;
   }
   return TypeMismatch();
 }
@@ -220,8 +237,7 @@ ActionResult ToMilliseconds(const Value& value, uint32_t& out) {
 }
 
 ActionResult ToFlag(const Value& value) {
-  if (value.type == Value::Type::Boolean || value.type == Value::Type::Number ||
-      value.type == Value::Type::Empty)
+  if (value.type == Value::Type::Boolean || value.type == Value::Type::Number || value.type == Value::Type::Empty)
     return std::nullopt;
   return TypeMismatch();
 }
@@ -461,8 +477,7 @@ ActionResult Interpreter::ResolveObject(const std::string& name, ObjectKind& out
     return std::nullopt;
   }
   auto it = variables_.find(name);
-  if (it == variables_.end() || it->second.type != Value::Type::Object ||
-      it->second.object == ObjectKind::Nothing)
+  if (it == variables_.end() || it->second.type != Value::Type::Object || it->second.object == ObjectKind::Nothing)
     return ObjectRequired();
   out = it->second.object;
   return std::nullopt;
@@ -689,8 +704,8 @@ ActionResult Interpreter::Invoke(ObjectKind object, const std::string& method, c
 
 void Report(std::ostream* diagnostics, std::string_view scriptName, const ScriptError& error) {
   if (!diagnostics) return;
-  *diagnostics << scriptName << '(' << error.line << "): " << error.description << " ("
-               << error.number << ')' << (error.skipped ? ", skipped" : "") << '\n';
+  *diagnostics << scriptName << '(' << error.line << "): " << error.description << " (" << error.number << ')'
+               << (error.skipped ? ", skipped" : "") << '\n';
 }
 
 }  // namespace

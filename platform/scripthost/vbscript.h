@@ -70,8 +70,8 @@ struct ScriptError {
 };
 
 struct ScriptResult {
-  int exitCode = 0;            // 0: ran to the end; 1: stopped at an error
-  size_t errorCount = 0;       // every error, also past the kept ones
+  int exitCode = 0;                 // 0: ran to the end; 1: stopped at an error
+  size_t errorCount = 0;            // every error, also past the kept ones
   std::vector<ScriptError> errors;  // the first kMaxKeptErrors of them
   static constexpr size_t kMaxKeptErrors = 100;
 };

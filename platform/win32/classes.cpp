@@ -80,8 +80,7 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* windowClass) {
   if (windowClass == nullptr ||
       (windowClass->cbSize != sizeof(WNDCLASSEXW) && windowClass->cbSize != kPlatformWndClassExSize) ||
       windowClass->lpszClassName == nullptr || IS_INTRESOURCE(windowClass->lpszClassName) ||
-      windowClass->lpszClassName[0] == 0 || windowClass->cbClsExtra < 0 ||
-      windowClass->cbWndExtra < 0) {
+      windowClass->lpszClassName[0] == 0 || windowClass->cbClsExtra < 0 || windowClass->cbWndExtra < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -148,12 +147,24 @@ bool ClassField(WindowClass& cls, int index, ULONG_PTR* value, const LONG_PTR* r
     if (replacement) field = reinterpret_cast<std::remove_reference_t<decltype(field)>>(*replacement);
   };
   switch (index) {
-    case GCLP_HBRBACKGROUND: swap(cls.background); return true;
-    case GCLP_HCURSOR: swap(cls.cursor); return true;
-    case GCLP_HICON: swap(cls.icon); return true;
-    case GCLP_HICONSM: swap(cls.smallIcon); return true;
-    case GCLP_HMODULE: swap(cls.instance); return true;
-    case GCLP_WNDPROC: swap(cls.proc); return true;
+    case GCLP_HBRBACKGROUND:
+      swap(cls.background);
+      return true;
+    case GCLP_HCURSOR:
+      swap(cls.cursor);
+      return true;
+    case GCLP_HICON:
+      swap(cls.icon);
+      return true;
+    case GCLP_HICONSM:
+      swap(cls.smallIcon);
+      return true;
+    case GCLP_HMODULE:
+      swap(cls.instance);
+      return true;
+    case GCLP_WNDPROC:
+      swap(cls.proc);
+      return true;
     case GCL_STYLE:
       *value = cls.style;
       if (replacement) cls.style = static_cast<UINT>(*replacement);
@@ -185,13 +196,9 @@ ULONG_PTR AccessClass(HWND window, int index, const LONG_PTR* replacement) {
 
 ULONG_PTR WINAPI GetClassLongPtrW(HWND window, int index) { return AccessClass(window, index, nullptr); }
 
-ULONG_PTR WINAPI SetClassLongPtrW(HWND window, int index, LONG_PTR value) {
-  return AccessClass(window, index, &value);
-}
+ULONG_PTR WINAPI SetClassLongPtrW(HWND window, int index, LONG_PTR value) { return AccessClass(window, index, &value); }
 
-DWORD WINAPI GetClassLongW(HWND window, int index) {
-  return static_cast<DWORD>(GetClassLongPtrW(window, index));
-}
+DWORD WINAPI GetClassLongW(HWND window, int index) { return static_cast<DWORD>(GetClassLongPtrW(window, index)); }
 
 DWORD WINAPI SetClassLongW(HWND window, int index, LONG value) {
   return static_cast<DWORD>(SetClassLongPtrW(window, index, value));

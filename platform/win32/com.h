@@ -176,8 +176,7 @@ void WINAPI CoUninitialize();
 
 // Only in-process classes exist: a context without CLSCTX_INPROC_SERVER, like an unknown class,
 // answers REGDB_E_CLASSNOTREG; aggregation is not offered (CLASS_E_NOAGGREGATION).
-HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid,
-                                LPVOID* ppv);
+HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv);
 
 namespace nubo::win32 {
 

@@ -63,7 +63,10 @@ void PaintStatic(HWND window) {
   LONG type = style & SS_TYPEMASK;
   if (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT) {
     PrepareText(dc, window, COLOR_WINDOWTEXT);
-    UINT format = DT_WORDBREAK | (type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT) |
+    UINT format = DT_WORDBREAK |
+                  (type == SS_CENTER  ? DT_CENTER
+                   : type == SS_RIGHT ? DT_RIGHT
+                                      : DT_LEFT) |
                   ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0);
     std::u16string text = TextOf(window);
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client, format);
@@ -106,7 +109,8 @@ void PaintButton(HWND window) {
 
 void NotifyClicked(HWND button) {
   HWND parent = GetParent(button);
-  if (parent) SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  if (parent)
+    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
 bool Over(HWND window, LPARAM lParam) {

@@ -11,7 +11,8 @@
 #define DDERR_UNSUPPORTED E_NOTIMPL
 #define DDERR_INVALIDPARAMS E_INVALIDARG
 
-inline constexpr CLSID CLSID_DirectDraw = {0xD7B70EE0, 0x4340, 0x11CF, {0xB0, 0x63, 0x00, 0x20, 0xAF, 0xC2, 0xCD, 0x35}};
+inline constexpr CLSID CLSID_DirectDraw = {
+    0xD7B70EE0, 0x4340, 0x11CF, {0xB0, 0x63, 0x00, 0x20, 0xAF, 0xC2, 0xCD, 0x35}};
 inline constexpr IID IID_IDirectDraw3 = {0x618F8AD4, 0x8B7A, 0x11D0, {0x8F, 0xCC, 0x00, 0xC0, 0x4F, 0xD9, 0x18, 0x9D}};
 inline constexpr IID IID_IDirectDraw4 = {0x9C59509A, 0x39BD, 0x11D1, {0x8C, 0x4A, 0x00, 0xC0, 0x4F, 0xD9, 0x30, 0xC5}};
 
@@ -45,8 +46,8 @@ struct IDirectDraw4 : public IUnknown {
                                                   LPDIRECTDRAWSURFACE4* lplpDDSurface, IUnknown* pUnkOuter) = 0;
   virtual HRESULT STDMETHODCALLTYPE DuplicateSurface(LPDIRECTDRAWSURFACE4 lpDDSurface,
                                                      LPDIRECTDRAWSURFACE4* lplpDupDDSurface) = 0;
-  virtual HRESULT STDMETHODCALLTYPE EnumDisplayModes(DWORD dwFlags, LPDDSURFACEDESC2 lpDDSurfaceDesc2,
-                                                     LPVOID lpContext, LPDDENUMMODESCALLBACK2 lpEnumModesCallback) = 0;
+  virtual HRESULT STDMETHODCALLTYPE EnumDisplayModes(DWORD dwFlags, LPDDSURFACEDESC2 lpDDSurfaceDesc2, LPVOID lpContext,
+                                                     LPDDENUMMODESCALLBACK2 lpEnumModesCallback) = 0;
   virtual HRESULT STDMETHODCALLTYPE EnumSurfaces(DWORD dwFlags, LPDDSURFACEDESC2 lpDDSD2, LPVOID lpContext,
                                                  LPDDENUMSURFACESCALLBACK2 lpEnumSurfacesCallback) = 0;
   virtual HRESULT STDMETHODCALLTYPE FlipToGDISurface() = 0;
@@ -63,8 +64,7 @@ struct IDirectDraw4 : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP, DWORD dwRefreshRate,
                                                    DWORD dwFlags) = 0;
   virtual HRESULT STDMETHODCALLTYPE WaitForVerticalBlank(DWORD dwFlags, HANDLE hEvent) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetAvailableVidMem(LPDDSCAPS2 lpDDSCaps2, LPDWORD lpdwTotal,
-                                                       LPDWORD lpdwFree) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetAvailableVidMem(LPDDSCAPS2 lpDDSCaps2, LPDWORD lpdwTotal, LPDWORD lpdwFree) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetSurfaceFromDC(HDC hdc, LPDIRECTDRAWSURFACE4* lpDDS) = 0;
   virtual HRESULT STDMETHODCALLTYPE RestoreAllSurfaces() = 0;
   virtual HRESULT STDMETHODCALLTYPE TestCooperativeLevel() = 0;

@@ -15,9 +15,7 @@ constexpr int kDefaultWidth = 1920;
 constexpr int kDefaultHeight = 1080;
 constexpr int kTaskbarBand = 40;
 
-RECT DefaultWorkArea(SIZE screen) {
-  return RECT{0, 0, screen.cx, std::max<LONG>(screen.cy - kTaskbarBand, 0)};
-}
+RECT DefaultWorkArea(SIZE screen) { return RECT{0, 0, screen.cx, std::max<LONG>(screen.cy - kTaskbarBand, 0)}; }
 
 void ApplyDefaults(DesktopState& desk) {
   desk = DesktopState{};
@@ -94,8 +92,8 @@ std::optional<Screen> ParseScreenSetting(std::string_view text) {
   if (v[0] < 0 || v[1] < 0 || v[2] > width || v[3] > height || v[0] >= v[2] || v[1] >= v[3]) {
     return std::nullopt;
   }
-  screen.workArea = RECT{static_cast<LONG>(v[0]), static_cast<LONG>(v[1]), static_cast<LONG>(v[2]),
-                         static_cast<LONG>(v[3])};
+  screen.workArea =
+      RECT{static_cast<LONG>(v[0]), static_cast<LONG>(v[1]), static_cast<LONG>(v[2]), static_cast<LONG>(v[3])};
   return screen;
 }
 
@@ -242,8 +240,7 @@ BOOL WINAPI SystemParametersInfoW(UINT action, UINT, LPVOID pvParam, UINT) {
 }
 
 // One display adapter with one monitor.
-BOOL WINAPI EnumDisplayDevicesW(LPCWSTR device, DWORD index, PDISPLAY_DEVICEW displayDevice,
-                                DWORD flags) {
+BOOL WINAPI EnumDisplayDevicesW(LPCWSTR device, DWORD index, PDISPLAY_DEVICEW displayDevice, DWORD flags) {
   if (displayDevice == nullptr || displayDevice->cb < sizeof(DISPLAY_DEVICEW)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -271,8 +268,7 @@ BOOL WINAPI EnumDisplayDevicesW(LPCWSTR device, DWORD index, PDISPLAY_DEVICEW di
   }
   out.StateFlags = DISPLAY_DEVICE_ATTACHED_TO_DESKTOP;
   CopyString(out.DeviceID, 128,
-             (flags & EDD_GET_DEVICE_INTERFACE_NAME) ? u"\\\\?\\DISPLAY#NUBO0000#0"
-                                                      : u"MONITOR\\NUBO0000\\0000");
+             (flags & EDD_GET_DEVICE_INTERFACE_NAME) ? u"\\\\?\\DISPLAY#NUBO0000#0" : u"MONITOR\\NUBO0000\\0000");
   CopyString(out.DeviceKey, 128, u"\\Registry\\Machine\\System\\CurrentControlSet\\Control\\Class\\Monitor\\0000");
   return TRUE;
 }

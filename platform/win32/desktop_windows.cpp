@@ -58,7 +58,6 @@ BOOL PostInput(const Window& window, UINT message, WPARAM wParam, LPARAM lParam)
   return PostInputToQueue(*queue, window.handle, message, wParam, lParam) ? TRUE : FALSE;
 }
 
-
 }  // namespace
 
 std::vector<WindowInfo> TopLevelWindows() {
@@ -144,13 +143,26 @@ BOOL PostMouse(HWND handle, UINT message, int clientX, int clientY) {
   int primary = desk.swapped ? VK_RBUTTON : VK_LBUTTON;
   int secondary = desk.swapped ? VK_LBUTTON : VK_RBUTTON;
   switch (message) {
-    case WM_LBUTTONDOWN: SetKeyState(primary, true); break;
-    case WM_LBUTTONUP: SetKeyState(primary, false); break;
-    case WM_RBUTTONDOWN: SetKeyState(secondary, true); break;
-    case WM_RBUTTONUP: SetKeyState(secondary, false); break;
-    case WM_MBUTTONDOWN: SetKeyState(VK_MBUTTON, true); break;
-    case WM_MBUTTONUP: SetKeyState(VK_MBUTTON, false); break;
-    default: break;
+    case WM_LBUTTONDOWN:
+      SetKeyState(primary, true);
+      break;
+    case WM_LBUTTONUP:
+      SetKeyState(primary, false);
+      break;
+    case WM_RBUTTONDOWN:
+      SetKeyState(secondary, true);
+      break;
+    case WM_RBUTTONUP:
+      SetKeyState(secondary, false);
+      break;
+    case WM_MBUTTONDOWN:
+      SetKeyState(VK_MBUTTON, true);
+      break;
+    case WM_MBUTTONUP:
+      SetKeyState(VK_MBUTTON, false);
+      break;
+    default:
+      break;
   }
   return PostInput(*window, message, MouseKeyFlags(), MAKELPARAM(clientX, clientY));
 }

@@ -83,8 +83,7 @@ HWND FirstTabStop(HWND dialog) {
   return nullptr;
 }
 
-HWND CreateDialogWindow(const DialogTemplate& tmpl, HINSTANCE instance, HWND owner, DLGPROC proc,
-                        LPARAM param) {
+HWND CreateDialogWindow(const DialogTemplate& tmpl, HINSTANCE instance, HWND owner, DLGPROC proc, LPARAM param) {
   BaseUnits base = UnitsFor(tmpl);
   DWORD style = tmpl.style & ~WS_VISIBLE;
   DWORD exStyle = tmpl.exStyle | ((tmpl.style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
@@ -102,8 +101,8 @@ HWND CreateDialogWindow(const DialogTemplate& tmpl, HINSTANCE instance, HWND own
     x = around.left + (around.right - around.left - width) / 2;
     y = around.top + (around.bottom - around.top - height) / 2;
   }
-  HWND dialog = CreateWindowExW(exStyle, u"#32770", tmpl.caption.c_str(), style, x, y, width, height,
-                                owner, nullptr, instance, nullptr);
+  HWND dialog = CreateWindowExW(exStyle, u"#32770", tmpl.caption.c_str(), style, x, y, width, height, owner, nullptr,
+                                instance, nullptr);
   if (!dialog) return nullptr;
   {
     Guard lock(StateLock());
@@ -117,10 +116,10 @@ HWND CreateDialogWindow(const DialogTemplate& tmpl, HINSTANCE instance, HWND own
   }
   HWND first = nullptr;
   for (const DialogItemTemplate& item : tmpl.items) {
-    HWND control = CreateWindowExW(item.exStyle, item.className.c_str(), item.text.c_str(),
-                                   item.style | WS_CHILD, PixelsX(item.x, base), PixelsY(item.y, base),
-                                   PixelsX(item.cx, base), PixelsY(item.cy, base), dialog,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), instance, nullptr);
+    HWND control =
+        CreateWindowExW(item.exStyle, item.className.c_str(), item.text.c_str(), item.style | WS_CHILD,
+                        PixelsX(item.x, base), PixelsY(item.y, base), PixelsX(item.cx, base), PixelsY(item.cy, base),
+                        dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), instance, nullptr);
     if (!control) {
       DWORD error = GetLastError();
       DestroyWindow(dialog);
@@ -186,8 +185,8 @@ LRESULT CALLBACK DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 using namespace nubo::win32::user;
 
-INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner,
-                               DLGPROC dialogProc, LPARAM initParam) {
+INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC dialogProc,
+                               LPARAM initParam) {
   std::optional<nubo::win32::DialogTemplate> tmpl = FindDialogTemplate(instance, templateName);
   if (!tmpl) return -1;
   if (owner != nullptr && !IsWindow(owner)) {

@@ -20,9 +20,9 @@ namespace nubo::win32::display {
 struct WindowState {
   HWND handle = nullptr;
   HWND owner = nullptr;
-  std::string title;  // UTF-8
-  POINT client{};     // the client area's origin on the screen
-  SIZE size{};        // the client area's size
+  std::string title;    // UTF-8
+  POINT client{};       // the client area's origin on the screen
+  SIZE size{};          // the client area's size
   bool framed = false;  // the platform draws a caption (the desktop's window manager frames it)
   bool visible = false;
   bool minimized = false;

@@ -46,36 +46,70 @@ int VirtualKeyOf(SDL_Keycode key) {
   if (key >= SDLK_0 && key <= SDLK_9) return '0' + static_cast<int>(key - SDLK_0);
   if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + static_cast<int>(key - SDLK_F1);
   switch (key) {
-    case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_TAB: return VK_TAB;
-    case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_DOWN: return VK_DOWN;
-    case SDLK_HOME: return VK_HOME;
-    case SDLK_END: return VK_END;
-    case SDLK_PAGEUP: return VK_PRIOR;
-    case SDLK_PAGEDOWN: return VK_NEXT;
-    case SDLK_INSERT: return VK_INSERT;
-    case SDLK_DELETE: return VK_DELETE;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
-    case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
-    case SDLK_LALT: case SDLK_RALT: return VK_MENU;
-    case SDLK_SEMICOLON: return VK_OEM_1;
-    case SDLK_SLASH: return VK_OEM_2;
-    case SDLK_BACKQUOTE: return VK_OEM_3;
-    case SDLK_LEFTBRACKET: return VK_OEM_4;
-    case SDLK_BACKSLASH: return VK_OEM_5;
-    case SDLK_RIGHTBRACKET: return VK_OEM_6;
-    case SDLK_QUOTE: return VK_OEM_7;
-    case SDLK_EQUALS: return VK_OEM_PLUS;
-    case SDLK_COMMA: return VK_OEM_COMMA;
-    case SDLK_MINUS: return VK_OEM_MINUS;
-    case SDLK_PERIOD: return VK_OEM_PERIOD;
-    default: return 0;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return VK_RETURN;
+    case SDLK_ESCAPE:
+      return VK_ESCAPE;
+    case SDLK_TAB:
+      return VK_TAB;
+    case SDLK_BACKSPACE:
+      return VK_BACK;
+    case SDLK_SPACE:
+      return VK_SPACE;
+    case SDLK_LEFT:
+      return VK_LEFT;
+    case SDLK_RIGHT:
+      return VK_RIGHT;
+    case SDLK_UP:
+      return VK_UP;
+    case SDLK_DOWN:
+      return VK_DOWN;
+    case SDLK_HOME:
+      return VK_HOME;
+    case SDLK_END:
+      return VK_END;
+    case SDLK_PAGEUP:
+      return VK_PRIOR;
+    case SDLK_PAGEDOWN:
+      return VK_NEXT;
+    case SDLK_INSERT:
+      return VK_INSERT;
+    case SDLK_DELETE:
+      return VK_DELETE;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+      return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+      return VK_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT:
+      return VK_MENU;
+    case SDLK_SEMICOLON:
+      return VK_OEM_1;
+    case SDLK_SLASH:
+      return VK_OEM_2;
+    case SDLK_BACKQUOTE:
+      return VK_OEM_3;
+    case SDLK_LEFTBRACKET:
+      return VK_OEM_4;
+    case SDLK_BACKSLASH:
+      return VK_OEM_5;
+    case SDLK_RIGHTBRACKET:
+      return VK_OEM_6;
+    case SDLK_QUOTE:
+      return VK_OEM_7;
+    case SDLK_EQUALS:
+      return VK_OEM_PLUS;
+    case SDLK_COMMA:
+      return VK_OEM_COMMA;
+    case SDLK_MINUS:
+      return VK_OEM_MINUS;
+    case SDLK_PERIOD:
+      return VK_OEM_PERIOD;
+    default:
+      return 0;
   }
 }
 
@@ -245,8 +279,7 @@ class SdlBackend : public Backend {
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(shown.window, &x, &y);
     SDL_GetWindowSize(shown.window, &w, &h);
-    Post(shown.state.handle, kPlaceMessage, MAKELONG(static_cast<int16_t>(x), static_cast<int16_t>(y)),
-         MAKELONG(w, h));
+    Post(shown.state.handle, kPlaceMessage, MAKELONG(static_cast<int16_t>(x), static_cast<int16_t>(y)), MAKELONG(w, h));
   }
 
   static void Remember(std::deque<SDL_Point>& sent, LONG a, LONG b) {
@@ -329,10 +362,14 @@ class SdlBackend : public Backend {
 
   static std::optional<MouseButton> ButtonOf(Uint8 button) {
     switch (button) {
-      case SDL_BUTTON_LEFT: return MouseButton::Left;
-      case SDL_BUTTON_RIGHT: return MouseButton::Right;
-      case SDL_BUTTON_MIDDLE: return MouseButton::Middle;
-      default: return std::nullopt;
+      case SDL_BUTTON_LEFT:
+        return MouseButton::Left;
+      case SDL_BUTTON_RIGHT:
+        return MouseButton::Right;
+      case SDL_BUTTON_MIDDLE:
+        return MouseButton::Middle;
+      default:
+        return std::nullopt;
     }
   }
 
@@ -465,8 +502,8 @@ class SdlBackend : public Backend {
       if (found == shown_.end() || !found->second.window || !found->second.state.visible) continue;
       SDL_Surface* surface = SDL_GetWindowSurface(found->second.window);
       if (!surface) continue;
-      RECT cut = user::Intersect(staged.dirty, RECT{0, 0, std::min(staged.width, surface->w),
-                                                     std::min(staged.height, surface->h)});
+      RECT cut = user::Intersect(staged.dirty,
+                                 RECT{0, 0, std::min(staged.width, surface->w), std::min(staged.height, surface->h)});
       staged.dirty = RECT{};
       if (user::IsEmpty(cut)) continue;
       SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(staged.pixels.data(), staged.width, staged.height, 32,

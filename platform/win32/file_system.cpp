@@ -31,11 +31,9 @@ FileId IdOf(const struct stat& st) {
 
 // Copies a host file through the layer's own opens, so the share modes of both files apply.
 bool CopyHostFile(const std::string& from, const std::string& to, bool failIfExists) {
-  HANDLE source =
-      OpenHostFile(from, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING, 0);
+  HANDLE source = OpenHostFile(from, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING, 0);
   if (source == INVALID_HANDLE_VALUE) return false;
-  HANDLE target =
-      OpenHostFile(to, GENERIC_WRITE, 0, failIfExists ? CREATE_NEW : CREATE_ALWAYS, 0);
+  HANDLE target = OpenHostFile(to, GENERIC_WRITE, 0, failIfExists ? CREATE_NEW : CREATE_ALWAYS, 0);
   if (target == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     CloseHandle(source);

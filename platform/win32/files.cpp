@@ -64,13 +64,10 @@ void SetLastErrorForPath(int err, const std::string& hostPath) {
 
 namespace {
 
-bool IsKnownDisposition(DWORD disposition) {
-  return disposition >= CREATE_NEW && disposition <= TRUNCATE_EXISTING;
-}
+bool IsKnownDisposition(DWORD disposition) { return disposition >= CREATE_NEW && disposition <= TRUNCATE_EXISTING; }
 
 // Opens the host file for a disposition; `existed` tells whether the name was there before.
-int OpenForDisposition(const std::string& path, int flags, mode_t mode, DWORD disposition,
-                       bool& existed) {
+int OpenForDisposition(const std::string& path, int flags, mode_t mode, DWORD disposition, bool& existed) {
   switch (disposition) {
     case CREATE_NEW:
       existed = false;
@@ -107,11 +104,10 @@ int ReopenForReading(int fd) {
 
 }  // namespace
 
-HANDLE OpenHostFile(const std::string& hostPath, DWORD desiredAccess, DWORD shareMode,
-                    DWORD disposition, DWORD flagsAndAttributes) {
+HANDLE OpenHostFile(const std::string& hostPath, DWORD desiredAccess, DWORD shareMode, DWORD disposition,
+                    DWORD flagsAndAttributes) {
   DWORD access = DataAccess(desiredAccess);
-  if (!IsKnownDisposition(disposition) ||
-      (disposition == TRUNCATE_EXISTING && !(access & FILE_SHARE_WRITE))) {
+  if (!IsKnownDisposition(disposition) || (disposition == TRUNCATE_EXISTING && !(access & FILE_SHARE_WRITE))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
@@ -182,9 +178,8 @@ HANDLE OpenHostFile(const std::string& hostPath, DWORD desiredAccess, DWORD shar
 
 using namespace nubo::win32;
 
-HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                          LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition,
-                          DWORD dwFlagsAndAttributes, HANDLE) {
+HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
+                          DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
   fault::Hit hit = fault::Check(fault::Call::CreateFile);
   if (hit.fire) {
     SetLastError(hit.error);
@@ -196,12 +191,11 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
   }
   auto host = HostPathFromWindows(lpFileName);
   if (!host) return INVALID_HANDLE_VALUE;
-  return OpenHostFile(*host, dwDesiredAccess, dwShareMode, dwCreationDisposition,
-                      dwFlagsAndAttributes);
+  return OpenHostFile(*host, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes);
 }
 
-BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
-                     LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
+BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+                     LPOVERLAPPED lpOverlapped) {
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
   if (lpOverlapped || !lpNumberOfBytesRead || (!lpBuffer && nNumberOfBytesToRead > 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -230,8 +224,8 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
   return TRUE;
 }
 
-BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
-                      LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
+BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
+                      LPOVERLAPPED lpOverlapped) {
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
   fault::Hit hit = fault::Check(fault::Call::WriteFile);
   if (hit.fire && hit.effect == fault::Effect::Fail) {
@@ -269,15 +263,13 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
   return TRUE;
 }
 
-DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh,
-                            DWORD dwMoveMethod) {
+DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod) {
   LockedFile locked = LockFile(hFile);
   if (!locked) return INVALID_SET_FILE_POINTER;
   int fd = locked.file->fd();
-  int64_t distance = lpDistanceToMoveHigh
-                         ? static_cast<int64_t>((static_cast<uint64_t>(*lpDistanceToMoveHigh) << 32) |
-                                                static_cast<uint32_t>(lDistanceToMove))
-                         : static_cast<int64_t>(lDistanceToMove);
+  int64_t distance = lpDistanceToMoveHigh ? static_cast<int64_t>((static_cast<uint64_t>(*lpDistanceToMoveHigh) << 32) |
+                                                                 static_cast<uint32_t>(lDistanceToMove))
+                                          : static_cast<int64_t>(lDistanceToMove);
   int64_t base;
   if (dwMoveMethod == FILE_BEGIN) {
     base = 0;

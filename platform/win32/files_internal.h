@@ -35,8 +35,8 @@ class FileObject : public KernelObject {
 
 // CreateFileW on a host path, without its fault point; the last error is left as CreateFileW
 // leaves it (ERROR_ALREADY_EXISTS after CREATE_ALWAYS / OPEN_ALWAYS found the file).
-HANDLE OpenHostFile(const std::string& hostPath, DWORD desiredAccess, DWORD shareMode,
-                    DWORD disposition, DWORD flagsAndAttributes);
+HANDLE OpenHostFile(const std::string& hostPath, DWORD desiredAccess, DWORD shareMode, DWORD disposition,
+                    DWORD flagsAndAttributes);
 
 // The file object of a file handle, locked and still open; none with ERROR_INVALID_HANDLE.
 struct LockedFile {

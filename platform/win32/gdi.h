@@ -123,13 +123,11 @@ typedef BITMAPINFO* LPBITMAPINFO;
 // ---- objects ----------------------------------------------------------------------------------
 HBRUSH WINAPI CreateSolidBrush(COLORREF color);
 HGDIOBJ WINAPI GetStockObject(int index);
-HFONT WINAPI CreateFontW(int height, int width, int escapement, int orientation, int weight,
-                         DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                         DWORD outPrecision, DWORD clipPrecision, DWORD quality,
-                         DWORD pitchAndFamily, LPCWSTR faceName);
+HFONT WINAPI CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                         DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                         DWORD quality, DWORD pitchAndFamily, LPCWSTR faceName);
 HFONT WINAPI CreateFontIndirectW(const LOGFONTW* font);
-HRGN WINAPI CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth,
-                               int ellipseHeight);
+HRGN WINAPI CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
 BOOL WINAPI DeleteObject(HGDIOBJ object);
 // Answers the object it replaces, or none when the object is not one a device context takes.
 HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object);
@@ -160,9 +158,7 @@ BOOL WINAPI GetTextExtentPoint32W(HDC dc, LPCWSTR text, int length, SIZE* size);
 // ---- bitmaps ----------------------------------------------------------------------------------
 // 32 bits per pixel, BI_RGB (or BI_BITFIELDS with the standard masks), SRCCOPY; the high byte of
 // each pixel is ignored. Answers the number of scan lines drawn, 0 on failure.
-int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc,
-                         int ySrc, int srcWidth, int srcHeight, const void* bits,
-                         const BITMAPINFO* info, UINT usage, DWORD rop);
-int WINAPI SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc,
-                             int ySrc, UINT startScan, UINT scanLines, const void* bits,
-                             const BITMAPINFO* info, UINT usage);
+int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
+                         int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+int WINAPI SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc,
+                             UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info, UINT usage);

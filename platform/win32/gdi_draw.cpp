@@ -68,8 +68,8 @@ Extent Normalised(LONG start, LONG size) {
 
 // Draws the source rectangle (upright image coordinates) into the destination rectangle
 // (client coordinates); answers false when nothing could be drawn at all.
-bool Blit(DeviceContext& dc, const DibView& dib, LONG xDest, LONG yDest, LONG destWidth, LONG destHeight,
-          LONG xSrc, LONG ySrc, LONG srcWidth, LONG srcHeight) {
+bool Blit(DeviceContext& dc, const DibView& dib, LONG xDest, LONG yDest, LONG destWidth, LONG destHeight, LONG xSrc,
+          LONG ySrc, LONG srcWidth, LONG srcHeight) {
   if (destWidth == 0 || destHeight == 0 || srcWidth == 0 || srcHeight == 0) return false;
   Extent dx = Normalised(xDest, destWidth), dy = Normalised(yDest, destHeight);
   Extent sx = Normalised(xSrc, srcWidth), sy = Normalised(ySrc, srcHeight);
@@ -135,9 +135,8 @@ int WINAPI FillRect(HDC handle, const RECT* rect, HBRUSH brush) {
   return 1;
 }
 
-int WINAPI StretchDIBits(HDC handle, int xDest, int yDest, int destWidth, int destHeight, int xSrc,
-                         int ySrc, int srcWidth, int srcHeight, const void* bits,
-                         const BITMAPINFO* info, UINT usage, DWORD rop) {
+int WINAPI StretchDIBits(HDC handle, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+                         int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
   Guard lock(StateLock());
   DeviceContext* dc = LookupDC(handle);
   if (!dc) return 0;
@@ -154,9 +153,8 @@ int WINAPI StretchDIBits(HDC handle, int xDest, int yDest, int destWidth, int de
   return sy.size;
 }
 
-int WINAPI SetDIBitsToDevice(HDC handle, int xDest, int yDest, DWORD width, DWORD height, int xSrc,
-                             int ySrc, UINT startScan, UINT scanLines, const void* bits,
-                             const BITMAPINFO* info, UINT usage) {
+int WINAPI SetDIBitsToDevice(HDC handle, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc,
+                             UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info, UINT usage) {
   Guard lock(StateLock());
   DeviceContext* dc = LookupDC(handle);
   if (!dc) return 0;

@@ -28,25 +28,37 @@ bool StockExists(int index) { return index >= 0 && index < kStockCount && index 
 
 // The platform's default colours, as RGB.
 const COLORREF kSystemColorTable[kSystemColors] = {
-    RGB(0xC8, 0xC8, 0xC8), RGB(0x00, 0x00, 0x00), RGB(0x99, 0xB4, 0xD1), RGB(0xBF, 0xCD, 0xDB),
-    RGB(0xF0, 0xF0, 0xF0), RGB(0xFF, 0xFF, 0xFF), RGB(0x64, 0x64, 0x64), RGB(0x00, 0x00, 0x00),
-    RGB(0x00, 0x00, 0x00), RGB(0x00, 0x00, 0x00), RGB(0xB4, 0xB4, 0xB4), RGB(0xF4, 0xF7, 0xFC),
-    RGB(0xAB, 0xAB, 0xAB), RGB(0x00, 0x78, 0xD7), RGB(0xFF, 0xFF, 0xFF), RGB(0xF0, 0xF0, 0xF0),
-    RGB(0xA0, 0xA0, 0xA0), RGB(0x6D, 0x6D, 0x6D), RGB(0x00, 0x00, 0x00), RGB(0x00, 0x00, 0x00),
-    RGB(0xFF, 0xFF, 0xFF), RGB(0x69, 0x69, 0x69), RGB(0xE3, 0xE3, 0xE3), RGB(0x00, 0x00, 0x00),
-    RGB(0xFF, 0xFF, 0xE1), RGB(0x00, 0x00, 0x00), RGB(0x00, 0x66, 0xCC), RGB(0xB9, 0xD1, 0xEA),
-    RGB(0xD7, 0xE4, 0xF2), RGB(0x33, 0x99, 0xFF), RGB(0xF0, 0xF0, 0xF0),
+    RGB(0xC8, 0xC8, 0xC8), RGB(0x00, 0x00, 0x00), RGB(0x99, 0xB4, 0xD1), RGB(0xBF, 0xCD, 0xDB), RGB(0xF0, 0xF0, 0xF0),
+    RGB(0xFF, 0xFF, 0xFF), RGB(0x64, 0x64, 0x64), RGB(0x00, 0x00, 0x00), RGB(0x00, 0x00, 0x00), RGB(0x00, 0x00, 0x00),
+    RGB(0xB4, 0xB4, 0xB4), RGB(0xF4, 0xF7, 0xFC), RGB(0xAB, 0xAB, 0xAB), RGB(0x00, 0x78, 0xD7), RGB(0xFF, 0xFF, 0xFF),
+    RGB(0xF0, 0xF0, 0xF0), RGB(0xA0, 0xA0, 0xA0), RGB(0x6D, 0x6D, 0x6D), RGB(0x00, 0x00, 0x00), RGB(0x00, 0x00, 0x00),
+    RGB(0xFF, 0xFF, 0xFF), RGB(0x69, 0x69, 0x69), RGB(0xE3, 0xE3, 0xE3), RGB(0x00, 0x00, 0x00), RGB(0xFF, 0xFF, 0xE1),
+    RGB(0x00, 0x00, 0x00), RGB(0x00, 0x66, 0xCC), RGB(0xB9, 0xD1, 0xEA), RGB(0xD7, 0xE4, 0xF2), RGB(0x33, 0x99, 0xFF),
+    RGB(0xF0, 0xF0, 0xF0),
 };
 
 bool StockBrushColor(int index, COLORREF* color) {
   switch (index) {
-    case WHITE_BRUSH: *color = RGB(0xFF, 0xFF, 0xFF); return true;
-    case LTGRAY_BRUSH: *color = RGB(0xC0, 0xC0, 0xC0); return true;
-    case GRAY_BRUSH: *color = RGB(0x80, 0x80, 0x80); return true;
-    case DKGRAY_BRUSH: *color = RGB(0x40, 0x40, 0x40); return true;
-    case BLACK_BRUSH: *color = RGB(0x00, 0x00, 0x00); return true;
-    case DC_BRUSH: *color = RGB(0xFF, 0xFF, 0xFF); return true;
-    default: return false;
+    case WHITE_BRUSH:
+      *color = RGB(0xFF, 0xFF, 0xFF);
+      return true;
+    case LTGRAY_BRUSH:
+      *color = RGB(0xC0, 0xC0, 0xC0);
+      return true;
+    case GRAY_BRUSH:
+      *color = RGB(0x80, 0x80, 0x80);
+      return true;
+    case DKGRAY_BRUSH:
+      *color = RGB(0x40, 0x40, 0x40);
+      return true;
+    case BLACK_BRUSH:
+      *color = RGB(0x00, 0x00, 0x00);
+      return true;
+    case DC_BRUSH:
+      *color = RGB(0xFF, 0xFF, 0xFF);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -129,9 +141,7 @@ HDC NewDC(std::shared_ptr<DeviceContext> dc) {
   return reinterpret_cast<HDC>(NewGdiHandle(std::move(object)));
 }
 
-COLORREF SystemColor(int index) {
-  return index >= 0 && index < kSystemColors ? kSystemColorTable[index] : 0;
-}
+COLORREF SystemColor(int index) { return index >= 0 && index < kSystemColors ? kSystemColorTable[index] : 0; }
 
 bool BrushPixel(HBRUSH brush, uint32_t* pixel) {
   auto value = reinterpret_cast<uintptr_t>(brush);
@@ -205,9 +215,8 @@ HBRUSH WINAPI GetSysColorBrush(int index) {
   return reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(index + 1));
 }
 
-HFONT WINAPI CreateFontW(int height, int, int, int, int weight, DWORD italic, DWORD underline,
-                         DWORD strikeOut, DWORD, DWORD, DWORD, DWORD, DWORD pitchAndFamily,
-                         LPCWSTR faceName) {
+HFONT WINAPI CreateFontW(int height, int, int, int, int weight, DWORD italic, DWORD underline, DWORD strikeOut, DWORD,
+                         DWORD, DWORD, DWORD, DWORD pitchAndFamily, LPCWSTR faceName) {
   GdiObject font;
   font.kind = GdiKind::Font;
   font.font.height = height;
@@ -241,8 +250,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
   Guard lock(StateLock());
   auto found = GdiObjects().find(reinterpret_cast<uintptr_t>(object));
   // A device context is released with ReleaseDC or EndPaint, never deleted as an object.
-  if (found == GdiObjects().end() || found->second.owner != nullptr ||
-      found->second.kind == GdiKind::DeviceContext) {
+  if (found == GdiObjects().end() || found->second.owner != nullptr || found->second.kind == GdiKind::DeviceContext) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -268,13 +276,11 @@ HGDIOBJ WINAPI SelectObject(HDC handle, HGDIOBJ object) {
   return previous;
 }
 
-HRGN WINAPI CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth,
-                               int ellipseHeight) {
+HRGN WINAPI CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight) {
   Guard lock(StateLock());
   GdiObject region;
   region.kind = GdiKind::Region;
-  region.box = RECT{std::min(left, right), std::min(top, bottom), std::max(left, right),
-                    std::max(top, bottom)};
+  region.box = RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
   region.ellipseWidth = std::abs(ellipseWidth);
   region.ellipseHeight = std::abs(ellipseHeight);
   return reinterpret_cast<HRGN>(NewGdiHandle(std::move(region)));

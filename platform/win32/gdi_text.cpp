@@ -37,9 +37,20 @@ bool SameFace(const std::u16string& a, const char16_t* b) {
 }
 
 std::string FamilyFor(const FontSpec& font) {
-  static const char16_t* kSans[] = {u"", u"System", u"MS Shell Dlg", u"MS Shell Dlg 2", u"MS Sans Serif",
-                                    u"Microsoft Sans Serif", u"Tahoma", u"Segoe UI", u"Arial", u"Verdana",
-                                    u"SimSun", u"宋体", u"Microsoft YaHei", u"微软雅黑"};
+  static const char16_t* kSans[] = {u"",
+                                    u"System",
+                                    u"MS Shell Dlg",
+                                    u"MS Shell Dlg 2",
+                                    u"MS Sans Serif",
+                                    u"Microsoft Sans Serif",
+                                    u"Tahoma",
+                                    u"Segoe UI",
+                                    u"Arial",
+                                    u"Verdana",
+                                    u"SimSun",
+                                    u"宋体",
+                                    u"Microsoft YaHei",
+                                    u"微软雅黑"};
   for (const char16_t* face : kSans) {
     if (SameFace(font.face, face)) return "DejaVu Sans";
   }
@@ -115,8 +126,7 @@ PangoLayout* MakeLayout(const LayoutText& text, const FontSpec& font) {
   std::string family = FamilyFor(font);
   pango_font_description_set_family(description, family.c_str());
   pango_font_description_set_absolute_size(description, PixelSize(font) * PANGO_SCALE);
-  pango_font_description_set_weight(description,
-                                    static_cast<PangoWeight>(std::clamp<LONG>(font.weight, 100, 1000)));
+  pango_font_description_set_weight(description, static_cast<PangoWeight>(std::clamp<LONG>(font.weight, 100, 1000)));
   pango_font_description_set_style(description, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   pango_layout_set_font_description(layout, description);
   pango_font_description_free(description);
@@ -200,8 +210,8 @@ int WINAPI DrawTextW(HDC handle, LPCWSTR text, int length, LPRECT rect, UINT for
   DeviceContext* dc = LookupDC(handle);
   if (!dc) return 0;
   bool single = (format & DT_SINGLELINE) != 0;
-  LayoutHolder held{MakeLayout(Prepare(TextView(text, length), (format & DT_NOPREFIX) == 0, single),
-                               FontFor(dc->font))};
+  LayoutHolder held{
+      MakeLayout(Prepare(TextView(text, length), (format & DT_NOPREFIX) == 0, single), FontFor(dc->font))};
   PangoLayout* layout = held.layout;
   LONG boxWidth = std::max<LONG>(rect->right - rect->left, 0);
   if (format & DT_WORDBREAK && !single) {
@@ -211,8 +221,9 @@ int WINAPI DrawTextW(HDC handle, LPCWSTR text, int length, LPRECT rect, UINT for
     pango_layout_set_width(layout, static_cast<int>(boxWidth) * PANGO_SCALE);
     pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
   }
-  PangoAlignment align = (format & DT_CENTER) ? PANGO_ALIGN_CENTER : (format & DT_RIGHT) ? PANGO_ALIGN_RIGHT
-                                                                                         : PANGO_ALIGN_LEFT;
+  PangoAlignment align = (format & DT_CENTER)  ? PANGO_ALIGN_CENTER
+                         : (format & DT_RIGHT) ? PANGO_ALIGN_RIGHT
+                                               : PANGO_ALIGN_LEFT;
   pango_layout_set_alignment(layout, align);
   SIZE size = LayoutSize(layout);
   bool boxed = pango_layout_get_width(layout) >= 0;

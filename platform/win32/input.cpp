@@ -29,15 +29,13 @@ uintptr_t g_nextTable = 0x40010;
 
 constexpr LPARAM kAltBit = LPARAM{1} << 29;
 
-
 bool Matches(const ACCEL& entry, const MSG& msg, const std::array<uint8_t, 256>& keys) {
   if (entry.fVirt & FVIRTKEY) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
     if (entry.key != msg.wParam) return false;
     bool alt = (msg.lParam & kAltBit) != 0;
     return ((entry.fVirt & FSHIFT) != 0) == ((keys[VK_SHIFT] & 0x80) != 0) &&
-           ((entry.fVirt & FCONTROL) != 0) == ((keys[VK_CONTROL] & 0x80) != 0) &&
-           ((entry.fVirt & FALT) != 0) == alt;
+           ((entry.fVirt & FCONTROL) != 0) == ((keys[VK_CONTROL] & 0x80) != 0) && ((entry.fVirt & FALT) != 0) == alt;
   }
   if (msg.message != WM_CHAR && msg.message != WM_SYSCHAR) return false;
   if (entry.key != msg.wParam) return false;

@@ -4,13 +4,13 @@
 // Mouse: a message goes to the capture window if there is one, otherwise to the deepest visible
 // window under the cursor (top-level windows front to back, cut to their window regions; then
 // children, the first created on top). A window that is disabled, or inside a disabled one,
-// swallows it, and so does a window's frame or caption (there are no non-client messages). The position in lParam is in the target's client coordinates, wParam has the MK_
-// flags after the change. A press over a top-level window that does not hold the focus raises it
-// and gives it the focus when the press is taken from the queue. A second press of the same button on the same window within the
-// double-click time and 4 x 4 pixels is a WM_xBUTTONDBLCLK when the class has CS_DBLCLKS (the
-// third press is a plain one again). WM_MOUSEMOVE messages not yet taken are merged into the
-// newest one. TME_LEAVE posts one WM_MOUSELEAVE when the cursor leaves the window's client area.
-// WM_MOUSEWHEEL goes to the focus window, with the screen position in lParam.
+// swallows it, and so does a window's frame or caption (there are no non-client messages). The position in lParam is in
+// the target's client coordinates, wParam has the MK_ flags after the change. A press over a top-level window that does
+// not hold the focus raises it and gives it the focus when the press is taken from the queue. A second press of the
+// same button on the same window within the double-click time and 4 x 4 pixels is a WM_xBUTTONDBLCLK when the class has
+// CS_DBLCLKS (the third press is a plain one again). WM_MOUSEMOVE messages not yet taken are merged into the newest
+// one. TME_LEAVE posts one WM_MOUSELEAVE when the cursor leaves the window's client area. WM_MOUSEWHEEL goes to the
+// focus window, with the screen position in lParam.
 //
 // Keyboard: messages go to the focus window. With Alt held (and Ctrl not), and for F10, they are
 // WM_SYSKEYDOWN / WM_SYSKEYUP with the context bit set; bit 30 tells a key that was already down
@@ -146,9 +146,12 @@ void CheckLeave() {
 
 UINT ButtonMessage(int logical, bool down) {
   switch (logical) {
-    case 0: return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-    case 1: return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-    default: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    case 0:
+      return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    case 1:
+      return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    default:
+      return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
   }
 }
 
@@ -200,8 +203,9 @@ void KeyEvent(int key, bool down) {
 void ButtonEvent(desktop::MouseButton button, bool down) {
   Guard lock(StateLock());
   DesktopState& desk = Desktop();
-  int physical = button == desktop::MouseButton::Left ? VK_LBUTTON : button == desktop::MouseButton::Right ? VK_RBUTTON
-                                                                                                             : VK_MBUTTON;
+  int physical = button == desktop::MouseButton::Left    ? VK_LBUTTON
+                 : button == desktop::MouseButton::Right ? VK_RBUTTON
+                                                         : VK_MBUTTON;
   if (desk.keyDown[physical] == down) return;  // no change, no message
   SetKeyState(physical, down);
   int logical = physical == VK_MBUTTON ? 2 : ((physical == VK_LBUTTON) != desk.swapped ? 0 : 1);

@@ -72,12 +72,12 @@ bool NamedKey(std::string_view name, std::vector<int>* keys) {
   static const struct {
     const char* name;
     int key;
-  } kNames[] = {{"enter", VK_RETURN}, {"return", VK_RETURN}, {"escape", VK_ESCAPE}, {"esc", VK_ESCAPE},
-                {"tab", VK_TAB},       {"backspace", VK_BACK}, {"space", VK_SPACE},   {"delete", VK_DELETE},
-                {"del", VK_DELETE},    {"insert", VK_INSERT},  {"home", VK_HOME},     {"end", VK_END},
-                {"pageup", VK_PRIOR},  {"pagedown", VK_NEXT},  {"left", VK_LEFT},     {"right", VK_RIGHT},
-                {"up", VK_UP},         {"down", VK_DOWN},      {"shift", VK_SHIFT},   {"ctrl", VK_CONTROL},
-                {"control", VK_CONTROL}, {"alt", VK_MENU},     {"capslock", VK_CAPITAL}, {"plus", VK_OEM_PLUS}};
+  } kNames[] = {{"enter", VK_RETURN},    {"return", VK_RETURN},  {"escape", VK_ESCAPE},    {"esc", VK_ESCAPE},
+                {"tab", VK_TAB},         {"backspace", VK_BACK}, {"space", VK_SPACE},      {"delete", VK_DELETE},
+                {"del", VK_DELETE},      {"insert", VK_INSERT},  {"home", VK_HOME},        {"end", VK_END},
+                {"pageup", VK_PRIOR},    {"pagedown", VK_NEXT},  {"left", VK_LEFT},        {"right", VK_RIGHT},
+                {"up", VK_UP},           {"down", VK_DOWN},      {"shift", VK_SHIFT},      {"ctrl", VK_CONTROL},
+                {"control", VK_CONTROL}, {"alt", VK_MENU},       {"capslock", VK_CAPITAL}, {"plus", VK_OEM_PLUS}};
   std::string lower = Lower(name);
   for (const auto& entry : kNames) {
     if (lower == entry.name) {
@@ -107,8 +107,10 @@ bool KeyChord(std::string_view chord, std::vector<int>* keys, std::string* why) 
     size_t plus = chord.find('+');
     if (plus == std::string_view::npos || plus + 1 >= chord.size()) break;
     std::string modifier = Lower(chord.substr(0, plus));
-    int key = modifier == "alt" ? VK_MENU : modifier == "ctrl" || modifier == "control" ? VK_CONTROL
-                                            : modifier == "shift" ? VK_SHIFT : 0;
+    int key = modifier == "alt"                             ? VK_MENU
+              : modifier == "ctrl" || modifier == "control" ? VK_CONTROL
+              : modifier == "shift"                         ? VK_SHIFT
+                                                            : 0;
     if (key == 0) {
       *why = "unknown modifier '" + modifier + "'";
       return false;
@@ -227,20 +229,31 @@ void TypeCharacter(char16_t c) {
 
 void Run(const ScriptLine& line) {
   switch (line.kind) {
-    case ScriptLine::Kind::Move: MoveMouse(line.x, line.y); break;
-    case ScriptLine::Kind::Down: PressButton(line.button); break;
-    case ScriptLine::Kind::Up: ReleaseButton(line.button); break;
+    case ScriptLine::Kind::Move:
+      MoveMouse(line.x, line.y);
+      break;
+    case ScriptLine::Kind::Down:
+      PressButton(line.button);
+      break;
+    case ScriptLine::Kind::Up:
+      ReleaseButton(line.button);
+      break;
     case ScriptLine::Kind::Click:
       MoveMouse(line.x, line.y);
       PressButton(line.button);
       ReleaseButton(line.button);
       break;
-    case ScriptLine::Kind::Wheel: TurnWheel(-line.y * WHEEL_DELTA); break;
-    case ScriptLine::Kind::Key: Stroke(line.keys); break;
+    case ScriptLine::Kind::Wheel:
+      TurnWheel(-line.y * WHEEL_DELTA);
+      break;
+    case ScriptLine::Kind::Key:
+      Stroke(line.keys);
+      break;
     case ScriptLine::Kind::Text:
       for (char16_t c : line.text) TypeCharacter(c);
       break;
-    case ScriptLine::Kind::Wait: break;
+    case ScriptLine::Kind::Wait:
+      break;
     case ScriptLine::Kind::Capture:
       if (!CaptureScreen(line.path)) std::fprintf(stderr, "input script line %d: capture failed\n", line.line);
       break;
@@ -248,7 +261,8 @@ void Run(const ScriptLine& line) {
 }
 
 void ReportErrors(const InputScript& script, const std::string& name) {
-  for (const std::string& error : script.errors) std::fprintf(stderr, "%s: %s (skipped)\n", name.c_str(), error.c_str());
+  for (const std::string& error : script.errors)
+    std::fprintf(stderr, "%s: %s (skipped)\n", name.c_str(), error.c_str());
   std::fflush(stderr);
 }
 

@@ -20,16 +20,24 @@ std::optional<std::vector<AdapterFacts>> g_testAdapters;
 
 UINT TypeFromHardware(unsigned short hatype) {
   switch (hatype) {
-    case ARPHRD_ETHER: return MIB_IF_TYPE_ETHERNET;
-    case ARPHRD_LOOPBACK: return MIB_IF_TYPE_LOOPBACK;
-    case ARPHRD_PPP: return MIB_IF_TYPE_PPP;
-    case ARPHRD_SLIP: return MIB_IF_TYPE_SLIP;
-    case ARPHRD_IEEE802_TR: return MIB_IF_TYPE_TOKENRING;
-    case ARPHRD_FDDI: return MIB_IF_TYPE_FDDI;
+    case ARPHRD_ETHER:
+      return MIB_IF_TYPE_ETHERNET;
+    case ARPHRD_LOOPBACK:
+      return MIB_IF_TYPE_LOOPBACK;
+    case ARPHRD_PPP:
+      return MIB_IF_TYPE_PPP;
+    case ARPHRD_SLIP:
+      return MIB_IF_TYPE_SLIP;
+    case ARPHRD_IEEE802_TR:
+      return MIB_IF_TYPE_TOKENRING;
+    case ARPHRD_FDDI:
+      return MIB_IF_TYPE_FDDI;
     case ARPHRD_IEEE80211:
     case ARPHRD_IEEE80211_PRISM:
-    case ARPHRD_IEEE80211_RADIOTAP: return IF_TYPE_IEEE80211;
-    default: return MIB_IF_TYPE_OTHER;
+    case ARPHRD_IEEE80211_RADIOTAP:
+      return IF_TYPE_IEEE80211;
+    default:
+      return MIB_IF_TYPE_OTHER;
   }
 }
 
@@ -57,8 +65,7 @@ void CopyText(char (&field)[N], const std::string& text) {
   field[n] = '\0';
 }
 
-void FillAddress(IP_ADDR_STRING& entry, const std::string& address, const std::string& mask,
-                 DWORD context) {
+void FillAddress(IP_ADDR_STRING& entry, const std::string& address, const std::string& mask, DWORD context) {
   entry.Next = nullptr;
   CopyText(entry.IpAddress.String, address);
   CopyText(entry.IpMask.String, mask);
@@ -91,8 +98,7 @@ std::string AdapterGuidText(const std::string& interfaceName) {
   char text[40];
   std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%04X-%012llX}", static_cast<unsigned>(high >> 32),
                 static_cast<unsigned>((high >> 16) & 0xFFFF), static_cast<unsigned>(high & 0xFFFF),
-                static_cast<unsigned>(low >> 48),
-                static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
+                static_cast<unsigned>(low >> 48), static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
   return text;
 }
 
@@ -108,8 +114,7 @@ std::vector<AdapterFacts> HostAdapters() {
     int family = entry->ifa_addr->sa_family;
     if (family != AF_PACKET && family != AF_INET) continue;
     std::string name = entry->ifa_name;
-    auto it = std::find_if(adapters.begin(), adapters.end(),
-                           [&](const AdapterFacts& a) { return a.name == name; });
+    auto it = std::find_if(adapters.begin(), adapters.end(), [&](const AdapterFacts& a) { return a.name == name; });
     if (it == adapters.end()) {
       AdapterFacts facts;
       facts.name = name;
@@ -169,8 +174,7 @@ DWORD WINAPI GetAdaptersInfo(PIP_ADAPTER_INFO adapterInfo, PULONG sizePointer) {
   auto* out = reinterpret_cast<BYTE*>(adapterInfo);
   for (size_t i = 0; i < adapters.size(); ++i) {
     IP_ADAPTER_INFO record = RecordFor(adapters[i]);
-    record.Next = i + 1 < adapters.size() ? reinterpret_cast<IP_ADAPTER_INFO*>(out + (i + 1) * kRecord)
-                                          : nullptr;
+    record.Next = i + 1 < adapters.size() ? reinterpret_cast<IP_ADAPTER_INFO*>(out + (i + 1) * kRecord) : nullptr;
     std::memcpy(out + i * kRecord, &record, kRecord);
   }
   return ERROR_SUCCESS;

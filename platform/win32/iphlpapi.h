@@ -80,8 +80,8 @@ namespace nubo::win32 {
 
 // One adapter as the layer knows it, before it is laid out as a record.
 struct AdapterFacts {
-  std::string name;            // the interface name ("eth0"); AdapterName is made from it
-  std::vector<BYTE> address;   // hardware address, at most MAX_ADAPTER_ADDRESS_LENGTH bytes used
+  std::string name;           // the interface name ("eth0"); AdapterName is made from it
+  std::vector<BYTE> address;  // hardware address, at most MAX_ADAPTER_ADDRESS_LENGTH bytes used
   std::string ipAddress = "0.0.0.0";
   std::string ipMask = "0.0.0.0";
   DWORD index = 0;

@@ -11,10 +11,9 @@ struct Punctuation {
 };
 
 constexpr Punctuation kPunctuation[] = {
-    {VK_OEM_1, u';', u':'},     {VK_OEM_PLUS, u'=', u'+'},   {VK_OEM_COMMA, u',', u'<'},
-    {VK_OEM_MINUS, u'-', u'_'}, {VK_OEM_PERIOD, u'.', u'>'}, {VK_OEM_2, u'/', u'?'},
-    {VK_OEM_3, u'`', u'~'},     {VK_OEM_4, u'[', u'{'},      {VK_OEM_5, u'\\', u'|'},
-    {VK_OEM_6, u']', u'}'},     {VK_OEM_7, u'\'', u'"'},
+    {VK_OEM_1, u';', u':'},      {VK_OEM_PLUS, u'=', u'+'}, {VK_OEM_COMMA, u',', u'<'}, {VK_OEM_MINUS, u'-', u'_'},
+    {VK_OEM_PERIOD, u'.', u'>'}, {VK_OEM_2, u'/', u'?'},    {VK_OEM_3, u'`', u'~'},     {VK_OEM_4, u'[', u'{'},
+    {VK_OEM_5, u'\\', u'|'},     {VK_OEM_6, u']', u'}'},    {VK_OEM_7, u'\'', u'"'},
 };
 
 constexpr char16_t kShiftedDigits[] = u")!@#$%^&*(";
@@ -32,12 +31,18 @@ WCHAR CharacterOfKey(WPARAM key, bool shift, bool control) {
     if (static_cast<WPARAM>(p.key) == key) return shift ? p.shifted : p.plain;
   }
   switch (key) {
-    case VK_BACK: return 0x08;
-    case VK_TAB: return 0x09;
-    case VK_RETURN: return 0x0D;
-    case VK_ESCAPE: return 0x1B;
-    case VK_SPACE: return u' ';
-    default: return 0;
+    case VK_BACK:
+      return 0x08;
+    case VK_TAB:
+      return 0x09;
+    case VK_RETURN:
+      return 0x0D;
+    case VK_ESCAPE:
+      return 0x1B;
+    case VK_SPACE:
+      return u' ';
+    default:
+      return 0;
   }
 }
 
@@ -53,13 +58,19 @@ std::optional<KeyStroke> KeyOfCharacter(char16_t c) {
     if (p.shifted == c) return KeyStroke{p.key, true};
   }
   switch (c) {
-    case u' ': return KeyStroke{VK_SPACE, false};
-    case u'\t': return KeyStroke{VK_TAB, false};
+    case u' ':
+      return KeyStroke{VK_SPACE, false};
+    case u'\t':
+      return KeyStroke{VK_TAB, false};
     case u'\r':
-    case u'\n': return KeyStroke{VK_RETURN, false};
-    case 0x08: return KeyStroke{VK_BACK, false};
-    case 0x1B: return KeyStroke{VK_ESCAPE, false};
-    default: return std::nullopt;
+    case u'\n':
+      return KeyStroke{VK_RETURN, false};
+    case 0x08:
+      return KeyStroke{VK_BACK, false};
+    case 0x1B:
+      return KeyStroke{VK_ESCAPE, false};
+    default:
+      return std::nullopt;
   }
 }
 

@@ -67,8 +67,8 @@ bool Matches(std::u16string_view pattern, std::u16string_view name) {
 
 FILETIME FileTimeOf(const struct timespec& ts) {
   // 100-nanosecond intervals since 1601-01-01.
-  uint64_t ticks = (static_cast<uint64_t>(ts.tv_sec) + 11644473600ull) * 10000000ull +
-                   static_cast<uint64_t>(ts.tv_nsec) / 100;
+  uint64_t ticks =
+      (static_cast<uint64_t>(ts.tv_sec) + 11644473600ull) * 10000000ull + static_cast<uint64_t>(ts.tv_nsec) / 100;
   return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 

@@ -15,7 +15,8 @@ HRESULT WINAPI OleCreate(REFCLSID rclsid, REFIID riid, DWORD renderopt, LPFORMAT
   if (renderopt > OLERENDER_ASIS) return E_INVALIDARG;
 
   IOleObject* object = nullptr;
-  HRESULT hr = CoCreateInstance(rclsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject, reinterpret_cast<void**>(&object));
+  HRESULT hr =
+      CoCreateInstance(rclsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject, reinterpret_cast<void**>(&object));
   if (FAILED(hr)) return hr;
   if (pStg) {
     IPersistStorage* persist = nullptr;

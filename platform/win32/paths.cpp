@@ -26,8 +26,7 @@ bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <
 char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 
 bool IsInvalidNameChar(char16_t c) {
-  return c < 32 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' ||
-         c == u'*';
+  return c < 32 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' || c == u'*';
 }
 
 // What a platform name cannot hold anywhere, and what it cannot end with.
@@ -211,9 +210,7 @@ std::optional<std::u16string> FullWindowsPath(const std::u16string& path) {
   return Format(*resolved);
 }
 
-std::u16string WindowsPathFromHost(const std::string& hostPath) {
-  return Format(WinPathFromHost(hostPath));
-}
+std::u16string WindowsPathFromHost(const std::string& hostPath) { return Format(WinPathFromHost(hostPath)); }
 
 std::u16string WindowsNameFromHost(std::string_view hostName) {
   std::u16string name = Utf16FromUtf8(hostName);

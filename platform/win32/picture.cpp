@@ -8,12 +8,13 @@
 namespace nubo::win32::user {
 
 Picture::Picture(int w, int h, uint32_t fill)
-    : width(std::max(w, 0)), height(std::max(h, 0)),
+    : width(std::max(w, 0)),
+      height(std::max(h, 0)),
       pixels(static_cast<size_t>(width) * static_cast<size_t>(height), fill) {}
 
 cairo_surface_t* Picture::Surface() {
-  return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_RGB24,
-                                             width, height, width * 4);
+  return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_RGB24, width,
+                                             height, width * 4);
 }
 
 bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }

@@ -22,9 +22,7 @@ struct Picture {
 
   Picture(int w, int h, uint32_t fill);
   uint32_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
-  const uint32_t* Row(int y) const {
-    return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-  }
+  const uint32_t* Row(int y) const { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
   // A cairo surface over the pixels (the caller destroys it; the picture must outlive it).
   cairo_surface_t* Surface();
 };
@@ -42,9 +40,7 @@ RectList ClipTo(const RectList& list, const RECT& box);
 RectList Subtract(const RectList& list, const RECT& hole);
 
 // 0x00BBGGRR (COLORREF) to 0x00RRGGBB and back.
-inline uint32_t PixelOf(COLORREF color) {
-  return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
-}
+inline uint32_t PixelOf(COLORREF color) { return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF); }
 inline COLORREF ColorOf(uint32_t pixel) { return PixelOf(pixel & 0xFFFFFF); }
 
 // Fills the rectangles (already clipped to the picture) with one colour.

@@ -90,8 +90,7 @@ void Reap(pid_t pid, std::shared_ptr<TaskState> state) {
 }
 
 // Spawns argv[0] = host path with the words; the pid, or -1 with the last error set.
-pid_t Spawn(const std::string& host, const std::vector<std::string>& words,
-            const std::string* folder) {
+pid_t Spawn(const std::string& host, const std::vector<std::string>& words, const std::string* folder) {
   std::vector<char*> argv;
   for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
@@ -105,8 +104,7 @@ pid_t Spawn(const std::string& host, const std::vector<std::string>& words,
   sigdelset(&all, SIGSTOP);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
-                                      POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (folder) posix_spawn_file_actions_addchdir_np(&actions, folder->c_str());
@@ -127,9 +125,8 @@ pid_t Spawn(const std::string& host, const std::vector<std::string>& words,
 
 using namespace nubo::win32;
 
-BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
-                           LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
-                           DWORD dwCreationFlags, LPVOID lpEnvironment,
+BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_ATTRIBUTES,
+                           LPSECURITY_ATTRIBUTES, BOOL, DWORD dwCreationFlags, LPVOID lpEnvironment,
                            LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
                            LPPROCESS_INFORMATION lpProcessInformation) {
   if (!lpStartupInfo || !lpProcessInformation || (!lpApplicationName && !lpCommandLine)) {

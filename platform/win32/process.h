@@ -41,11 +41,9 @@ typedef PROCESS_INFORMATION* LPPROCESS_INFORMATION;
 // FOUND, ERROR_ACCESS_DENIED, ERROR_BAD_EXE_FORMAT) are known when the call returns. STARTUPINFOW
 // is read for nothing (any cb); an environment block and CREATE_SUSPENDED are not offered
 // (ERROR_NOT_SUPPORTED). hThread waits like hProcess and gives the same exit code.
-BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
-                           LPSECURITY_ATTRIBUTES lpProcessAttributes,
-                           LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles,
-                           DWORD dwCreationFlags, LPVOID lpEnvironment,
-                           LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
+BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_ATTRIBUTES lpProcessAttributes,
+                           LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreationFlags,
+                           LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
                            LPPROCESS_INFORMATION lpProcessInformation);
 
 // STILL_ACTIVE while it runs; then its exit status (a process ended by signal n gives 128 + n).

@@ -16,9 +16,9 @@ namespace nubo::win32 {
 struct DialogItemTemplate {
   std::u16string className;  // "Button", "Static", ...
   std::u16string text;
-  WORD textResource = 0;     // a resource id in place of the text (an icon static's icon), 0 none
+  WORD textResource = 0;  // a resource id in place of the text (an icon static's icon), 0 none
   int id = 0;
-  DWORD style = 0;           // WS_CHILD is implied
+  DWORD style = 0;  // WS_CHILD is implied
   DWORD exStyle = 0;
   short x = 0, y = 0, cx = 0, cy = 0;
 };
@@ -35,8 +35,8 @@ struct DialogTemplate {
 
 struct MenuItemTemplate {
   std::u16string text;
-  UINT id = 0;                            // the command; unused for a popup
-  std::vector<MenuItemTemplate> popup;    // non-empty: a popup menu
+  UINT id = 0;                          // the command; unused for a popup
+  std::vector<MenuItemTemplate> popup;  // non-empty: a popup menu
 };
 
 struct ResourceTable {

@@ -79,9 +79,8 @@ namespace {
 int GateDescriptor() {
   static const int fd = [] {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string path = runtime && runtime[0] == '/'
-                           ? std::string(runtime) + "/nubo-share-modes.lock"
-                           : "/tmp/.nubo-share-modes-" + std::to_string(getuid()) + ".lock";
+    std::string path = runtime && runtime[0] == '/' ? std::string(runtime) + "/nubo-share-modes.lock"
+                                                    : "/tmp/.nubo-share-modes-" + std::to_string(getuid()) + ".lock";
     int gate = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
     struct stat st;
     if (gate >= 0 && (fstat(gate, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid())) {
@@ -96,7 +95,7 @@ int GateDescriptor() {
 bool GateLock(short type) {
   int gate = GateDescriptor();
   if (gate < 0) return false;
-  struct flock lock{};
+  struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_len = 1;
@@ -182,7 +181,7 @@ off_t UseByte(int bit) { return kMarkers + bit; }
 off_t WithholdByte(int bit) { return kMarkers + 3 + bit; }
 
 struct flock ByteLock(short type, off_t at) {
-  struct flock lock{};
+  struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = at;
@@ -229,8 +228,7 @@ bool OthersShareDelete(const std::string& hostPath, const FileId& file) {
   int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return true;  // a link, or unreadable: nothing to ask
   struct stat st;
-  bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-              static_cast<uint64_t>(st.st_dev) == file.device &&
+  bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_dev) == file.device &&
               static_cast<uint64_t>(st.st_ino) == file.inode;
   // Asking closes no one's markers: OFD locks belong to their own descriptors.
   bool allowed = !same || !OtherHolds(fd, WithholdByte(2));

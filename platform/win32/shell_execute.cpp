@@ -30,15 +30,21 @@ HINSTANCE Fail(uintptr_t result, DWORD lastError) {
 
 HINSTANCE FailFromError(DWORD error) {
   switch (error) {
-    case ERROR_FILE_NOT_FOUND: return Fail(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
+    case ERROR_FILE_NOT_FOUND:
+      return Fail(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
-    case ERROR_FILENAME_EXCED_RANGE: return Fail(SE_ERR_PNF, ERROR_PATH_NOT_FOUND);
-    case ERROR_ACCESS_DENIED: return Fail(SE_ERR_ACCESSDENIED, ERROR_ACCESS_DENIED);
+    case ERROR_FILENAME_EXCED_RANGE:
+      return Fail(SE_ERR_PNF, ERROR_PATH_NOT_FOUND);
+    case ERROR_ACCESS_DENIED:
+      return Fail(SE_ERR_ACCESSDENIED, ERROR_ACCESS_DENIED);
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: return Fail(SE_ERR_OOM, ERROR_NOT_ENOUGH_MEMORY);
-    case ERROR_BAD_EXE_FORMAT: return Fail(ERROR_BAD_FORMAT, ERROR_BAD_FORMAT);
-    default: return Fail(SE_ERR_ACCESSDENIED, error);
+    case ERROR_OUTOFMEMORY:
+      return Fail(SE_ERR_OOM, ERROR_NOT_ENOUGH_MEMORY);
+    case ERROR_BAD_EXE_FORMAT:
+      return Fail(ERROR_BAD_FORMAT, ERROR_BAD_FORMAT);
+    default:
+      return Fail(SE_ERR_ACCESSDENIED, error);
   }
 }
 
@@ -178,8 +184,7 @@ std::optional<std::string> ScriptHostExecutable() {
 
 }  // namespace nubo::win32
 
-HINSTANCE WINAPI ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR,
-                               LPCWSTR lpDirectory, INT) {
+HINSTANCE WINAPI ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR, LPCWSTR lpDirectory, INT) {
   using namespace nubo::win32;
   if (!lpFile || !*lpFile) return Fail(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
   std::u16string file(lpFile);

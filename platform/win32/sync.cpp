@@ -32,8 +32,7 @@ std::recursive_mutex* MutexOf(LPCRITICAL_SECTION section) {
 
 using namespace nubo::win32;
 
-HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState,
-                           LPCWSTR lpName) {
+HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCWSTR lpName) {
   fault::Hit hit = fault::Check(fault::Call::CreateEvent);
   if (hit.fire) {
     SetLastError(hit.error);

@@ -10,9 +10,7 @@ namespace {
 
 constexpr size_t kFormatLimit = 1024;
 
-bool IsUtf8CodePage(UINT codePage) {
-  return codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_UTF8;
-}
+bool IsUtf8CodePage(UINT codePage) { return codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_UTF8; }
 
 // Copies the converted text out as the conversion calls do; returns the count or 0 with the error.
 template <class Char>
@@ -52,8 +50,7 @@ struct Conversion {
   bool narrow = false, wide = false;
 };
 
-void PutPadded(Formatter& f, const Conversion& conv, std::u16string_view prefix, std::u16string body,
-               bool number) {
+void PutPadded(Formatter& f, const Conversion& conv, std::u16string_view prefix, std::u16string body, bool number) {
   if (number && conv.precision >= 0 && body.size() < static_cast<size_t>(conv.precision)) {
     body.insert(0, static_cast<size_t>(conv.precision) - body.size(), u'0');
   }
@@ -61,9 +58,8 @@ void PutPadded(Formatter& f, const Conversion& conv, std::u16string_view prefix,
     body.resize(static_cast<size_t>(conv.precision));
   }
   size_t length = prefix.size() + body.size();
-  size_t pad = conv.width > 0 && static_cast<size_t>(conv.width) > length
-                   ? static_cast<size_t>(conv.width) - length
-                   : 0;
+  size_t pad =
+      conv.width > 0 && static_cast<size_t>(conv.width) > length ? static_cast<size_t>(conv.width) - length : 0;
   if (conv.left) {
     f.Put(prefix);
     f.Put(body);
@@ -94,10 +90,10 @@ std::u16string Digits(uint32_t value, unsigned base, bool upper) {
 
 using namespace nubo::win32;
 
-int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr,
-                               int cbMultiByte, LPWSTR lpWideCharStr, int cchWideChar) {
-  if (!IsUtf8CodePage(CodePage) || !lpMultiByteStr || cbMultiByte == 0 || cbMultiByte < -1 ||
-      cchWideChar < 0 || (cchWideChar > 0 && !lpWideCharStr)) {
+int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                               LPWSTR lpWideCharStr, int cchWideChar) {
+  if (!IsUtf8CodePage(CodePage) || !lpMultiByteStr || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
+      (cchWideChar > 0 && !lpWideCharStr)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -106,24 +102,21 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
     return 0;
   }
   // The terminator of a -1 length is converted along with the text.
-  size_t length = cbMultiByte == -1 ? std::char_traits<char>::length(lpMultiByteStr) + 1
-                                    : static_cast<size_t>(cbMultiByte);
+  size_t length =
+      cbMultiByte == -1 ? std::char_traits<char>::length(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
   std::u16string wide;
-  if (!Utf16FromUtf8(std::string_view(lpMultiByteStr, length), wide,
-                     (dwFlags & MB_ERR_INVALID_CHARS) != 0)) {
+  if (!Utf16FromUtf8(std::string_view(lpMultiByteStr, length), wide, (dwFlags & MB_ERR_INVALID_CHARS) != 0)) {
     SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return 0;
   }
   return CopyOut(wide, lpWideCharStr, cchWideChar);
 }
 
-int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr,
-                               int cchWideChar, LPSTR lpMultiByteStr, int cbMultiByte,
-                               LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar) {
+int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
+                               LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar) {
   // For UTF-8 the platform takes no default character.
-  if (!IsUtf8CodePage(CodePage) || !lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 ||
-      cbMultiByte < 0 || (cbMultiByte > 0 && !lpMultiByteStr) || lpDefaultChar ||
-      lpUsedDefaultChar) {
+  if (!IsUtf8CodePage(CodePage) || !lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
+      (cbMultiByte > 0 && !lpMultiByteStr) || lpDefaultChar || lpUsedDefaultChar) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -131,11 +124,10 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
     SetLastError(ERROR_INVALID_FLAGS);
     return 0;
   }
-  size_t length = cchWideChar == -1 ? std::char_traits<char16_t>::length(lpWideCharStr) + 1
-                                    : static_cast<size_t>(cchWideChar);
+  size_t length =
+      cchWideChar == -1 ? std::char_traits<char16_t>::length(lpWideCharStr) + 1 : static_cast<size_t>(cchWideChar);
   std::string narrow;
-  if (!Utf8FromUtf16(std::u16string_view(lpWideCharStr, length), narrow,
-                     (dwFlags & WC_ERR_INVALID_CHARS) != 0)) {
+  if (!Utf8FromUtf16(std::u16string_view(lpWideCharStr, length), narrow, (dwFlags & WC_ERR_INVALID_CHARS) != 0)) {
     SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return 0;
   }
@@ -199,8 +191,7 @@ int WINAPI wvsprintfW(LPWSTR lpOut, LPCWSTR lpFmt, va_list arglist) {
       case u'C': {
         int value = va_arg(arglist, int);
         bool narrow = conv.narrow || (*p == u'C' && !conv.wide);
-        char16_t c = narrow ? static_cast<char16_t>(static_cast<unsigned char>(value))
-                            : static_cast<char16_t>(value);
+        char16_t c = narrow ? static_cast<char16_t>(static_cast<unsigned char>(value)) : static_cast<char16_t>(value);
         PutPadded(f, conv, u"", std::u16string(1, c), false);
         break;
       }

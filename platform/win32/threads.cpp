@@ -71,8 +71,8 @@ HANDLE StartThread(size_t stackSize, std::function<DWORD()> body, DWORD flags, D
 
 using namespace nubo::win32;
 
-uintptr_t _beginthreadex(void*, unsigned stack_size, unsigned(__stdcall* start_address)(void*),
-                         void* arglist, unsigned initflag, unsigned* thrdaddr) {
+uintptr_t _beginthreadex(void*, unsigned stack_size, unsigned(__stdcall* start_address)(void*), void* arglist,
+                         unsigned initflag, unsigned* thrdaddr) {
   if (!start_address) {
     errno = EINVAL;
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -80,8 +80,7 @@ uintptr_t _beginthreadex(void*, unsigned stack_size, unsigned(__stdcall* start_a
   }
   DWORD id = 0;
   HANDLE handle = StartThread(
-      stack_size, [start_address, arglist] { return static_cast<DWORD>(start_address(arglist)); },
-      initflag, &id);
+      stack_size, [start_address, arglist] { return static_cast<DWORD>(start_address(arglist)); }, initflag, &id);
   if (!handle) {
     errno = GetLastError() == ERROR_NOT_SUPPORTED ? EINVAL : EAGAIN;
     return 0;
@@ -90,16 +89,14 @@ uintptr_t _beginthreadex(void*, unsigned stack_size, unsigned(__stdcall* start_a
   return reinterpret_cast<uintptr_t>(handle);
 }
 
-HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize,
-                           LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
-                           DWORD dwCreationFlags, LPDWORD lpThreadId) {
+HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress,
+                           LPVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId) {
   if (!lpStartAddress) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   return StartThread(
-      dwStackSize, [lpStartAddress, lpParameter] { return lpStartAddress(lpParameter); },
-      dwCreationFlags, lpThreadId);
+      dwStackSize, [lpStartAddress, lpParameter] { return lpStartAddress(lpParameter); }, dwCreationFlags, lpThreadId);
 }
 
 BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) {

@@ -52,17 +52,15 @@ std::optional<Clock::time_point> NextTimerDue(const ThreadQueue& queue, const Me
 }
 
 bool IsLiveTimer(const ThreadQueue& queue, HWND window, UINT_PTR id, TIMERPROC proc) {
-  return std::any_of(queue.timers.begin(), queue.timers.end(), [&](const Timer& t) {
-    return t.window == window && t.id == id && t.proc == proc;
-  });
+  return std::any_of(queue.timers.begin(), queue.timers.end(),
+                     [&](const Timer& t) { return t.window == window && t.id == id && t.proc == proc; });
 }
 
 void KillWindowTimers(DWORD threadId, HWND window) {
   std::shared_ptr<ThreadQueue> queue = QueueOf(threadId);
   if (!queue) return;
   auto& timers = queue->timers;
-  timers.erase(std::remove_if(timers.begin(), timers.end(),
-                              [window](const Timer& t) { return t.window == window; }),
+  timers.erase(std::remove_if(timers.begin(), timers.end(), [window](const Timer& t) { return t.window == window; }),
                timers.end());
 }
 
@@ -83,9 +81,9 @@ UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) 
     }
     queue = CurrentQueue();
     auto& timers = queue->timers;
-    timers.erase(std::remove_if(timers.begin(), timers.end(),
-                                [&](const Timer& t) { return t.window == window && t.id == id; }),
-                 timers.end());
+    timers.erase(
+        std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.window == window && t.id == id; }),
+        timers.end());
   } else {
     queue = CurrentQueue();
     id = g_nextThreadTimerId++;
@@ -112,8 +110,8 @@ BOOL WINAPI KillTimer(HWND window, UINT_PTR id) {
   }
   if (queue) {
     auto& timers = queue->timers;
-    auto found = std::find_if(timers.begin(), timers.end(),
-                              [&](const Timer& t) { return t.window == window && t.id == id; });
+    auto found =
+        std::find_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.window == window && t.id == id; });
     if (found != timers.end()) {
       timers.erase(found);
       return TRUE;

@@ -136,8 +136,7 @@ void PublishKeyState() {
   for (auto& [threadId, queue] : S().queues) queue->keys = keys;
 }
 
-bool PostInputToQueue(ThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                      HWND activate) {
+bool PostInputToQueue(ThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam, HWND activate) {
   MSG msg = Stamped(window, message, wParam, lParam);
   if (message == WM_MOUSEMOVE && !queue.input.empty()) {
     ThreadQueue::Input& last = queue.input.back();
@@ -160,9 +159,7 @@ void DropPostedFor(HWND window) {
   for (auto& [threadId, queue] : S().queues) {
     auto& posted = queue->posted;
     posted.erase(std::remove_if(posted.begin(), posted.end(),
-                                [window](const MSG& m) {
-                                  return m.hwnd == window && m.message != WM_QUIT;
-                                }),
+                                [window](const MSG& m) { return m.hwnd == window && m.message != WM_QUIT; }),
                  posted.end());
     auto& input = queue->input;
     input.erase(std::remove_if(input.begin(), input.end(),

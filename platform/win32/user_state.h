@@ -56,7 +56,7 @@ struct Window {
   // Made under HWND_MESSAGE: it only takes messages. Never shown, no geometry, not in the Z-order
   // (so no hit testing and no FindWindowW), never traced.
   bool messageOnly = false;
-  RECT rect{};            // in the parent's client coordinates; screen for top-level windows
+  RECT rect{};  // in the parent's client coordinates; screen for top-level windows
   WNDPROC proc = nullptr;
   LONG_PTR userData = 0;
   LONG_PTR id = 0;
@@ -72,8 +72,8 @@ struct Window {
   bool erase = false;  // WM_ERASEBKGND is due with the next BeginPaint
   RECT update{};       // client coordinates
   HRGN region = nullptr;
-  std::shared_ptr<Picture> picture;        // top-level windows: the client area's pixels
-  HFONT font = nullptr;                     // controls: what WM_SETFONT gave
+  std::shared_ptr<Picture> picture;  // top-level windows: the client area's pixels
+  HFONT font = nullptr;              // controls: what WM_SETFONT gave
   // Modal dialog state (DialogBoxParamW).
   bool dialog = false;
   bool dialogEnded = false;

@@ -64,8 +64,7 @@ std::optional<DWORD> ParseNumber(std::string_view text, DWORD limit) {
 }
 
 // "A", "A.B" or "A.B.C": between minParts and maxParts numbers joined by dots.
-bool ParseDotted(std::string_view text, size_t minParts, size_t maxParts, DWORD limit, DWORD* parts,
-                 size_t& count) {
+bool ParseDotted(std::string_view text, size_t minParts, size_t maxParts, DWORD limit, DWORD* parts, size_t& count) {
   count = 0;
   while (true) {
     size_t dot = text.find('.');
@@ -149,9 +148,12 @@ WORD HostArchitecture() {
 
 DWORD ProcessorTypeFor(WORD architecture) {
   switch (architecture) {
-    case PROCESSOR_ARCHITECTURE_AMD64: return PROCESSOR_AMD_X8664;
-    case PROCESSOR_ARCHITECTURE_INTEL: return PROCESSOR_INTEL_PENTIUM;
-    default: return PROCESSOR_ARM;
+    case PROCESSOR_ARCHITECTURE_AMD64:
+      return PROCESSOR_AMD_X8664;
+    case PROCESSOR_ARCHITECTURE_INTEL:
+      return PROCESSOR_INTEL_PENTIUM;
+    default:
+      return PROCESSOR_ARM;
   }
 }
 
@@ -198,11 +200,9 @@ void WINAPI GetSystemInfo(LPSYSTEM_INFO info) {
   info->dwPageSize = pageSize > 0 ? static_cast<DWORD>(pageSize) : 4096;
   long processors = sysconf(_SC_NPROCESSORS_ONLN);
   info->dwNumberOfProcessors = processors > 0 ? static_cast<DWORD>(processors) : 1;
-  DWORD maskBits = info->dwNumberOfProcessors < 8 * sizeof(DWORD_PTR)
-                       ? info->dwNumberOfProcessors
-                       : static_cast<DWORD>(8 * sizeof(DWORD_PTR));
-  info->dwActiveProcessorMask =
-      maskBits == 8 * sizeof(DWORD_PTR) ? ~DWORD_PTR{0} : ((DWORD_PTR{1} << maskBits) - 1);
+  DWORD maskBits = info->dwNumberOfProcessors < 8 * sizeof(DWORD_PTR) ? info->dwNumberOfProcessors
+                                                                      : static_cast<DWORD>(8 * sizeof(DWORD_PTR));
+  info->dwActiveProcessorMask = maskBits == 8 * sizeof(DWORD_PTR) ? ~DWORD_PTR{0} : ((DWORD_PTR{1} << maskBits) - 1);
   info->dwProcessorType = ProcessorTypeFor(info->wProcessorArchitecture);
   info->dwAllocationGranularity = 65536;
   info->lpMinimumApplicationAddress = reinterpret_cast<LPVOID>(static_cast<uintptr_t>(0x10000));

@@ -136,8 +136,7 @@ void ApplyRect(Guard& lock, HWND handle, const RECT& rect) {
   std::shared_ptr<Window> window = PeekWindow(handle);
   if (!window) return;
   RECT old = window->rect;
-  if (old.left == rect.left && old.top == rect.top && old.right == rect.right && old.bottom == rect.bottom)
-    return;
+  if (old.left == rect.left && old.top == rect.top && old.right == rect.right && old.bottom == rect.bottom) return;
   Frame frame = NonClientFrame(window->style, window->exStyle);
   SIZE oldClient = ClientSize(*window);
   window->rect = rect;
@@ -220,15 +219,15 @@ BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, in
   std::shared_ptr<Window> target = LookupWindow(window);
   if (!target) return FALSE;
   if (target->messageOnly) return TRUE;  // nothing to place
-  bool special = insertAfter == HWND_TOP || insertAfter == HWND_BOTTOM ||
-                 insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST;
+  bool special = insertAfter == HWND_TOP || insertAfter == HWND_BOTTOM || insertAfter == HWND_TOPMOST ||
+                 insertAfter == HWND_NOTOPMOST;
   if ((flags & SWP_NOZORDER) == 0 && !special && !LookupWindow(insertAfter)) return FALSE;
 
   if ((flags & SWP_NOZORDER) == 0 && target->TopLevel()) ApplyZOrder(*target, insertAfter);
   RECT old = target->rect;
-  RECT rect = ClampedRect((flags & SWP_NOMOVE) ? old.left : x, (flags & SWP_NOMOVE) ? old.top : y,
-                          (flags & SWP_NOSIZE) ? old.right - old.left : cx,
-                          (flags & SWP_NOSIZE) ? old.bottom - old.top : cy);
+  RECT rect =
+      ClampedRect((flags & SWP_NOMOVE) ? old.left : x, (flags & SWP_NOMOVE) ? old.top : y,
+                  (flags & SWP_NOSIZE) ? old.right - old.left : cx, (flags & SWP_NOSIZE) ? old.bottom - old.top : cy);
   ApplyRect(lock, window, rect);
   target = PeekWindow(window);
   if (!target) return TRUE;

@@ -96,9 +96,8 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR moduleName) {
   return nullptr;
 }
 
-HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
-                            int x, int y, int width, int height, HWND parent, HMENU menu,
-                            HINSTANCE instance, LPVOID param) {
+HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                            int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   Guard lock(StateLock());
   std::shared_ptr<WindowClass> cls = LookupClass(className);
   if (!cls) return nullptr;
@@ -154,7 +153,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     PlaceOnTop(handle);
   }
 
-  CREATESTRUCTW create{param,  instance, menu, parent, height, width, y, x, static_cast<LONG>(style),
+  CREATESTRUCTW create{param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
                        windowName, className, exStyle};
   if (CallProcedure(lock, handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create)) == FALSE) {
     DestroyTree(lock, handle, false);
@@ -170,8 +169,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
   SIZE client = ClientSize(*window);
   Frame frame = NonClientFrame(window->style, window->exStyle);
   CallProcedure(lock, handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.cx, client.cy));
-  CallProcedure(lock, handle, WM_MOVE, 0,
-                MAKELPARAM(window->rect.left + frame.left, window->rect.top + frame.top));
+  CallProcedure(lock, handle, WM_MOVE, 0, MAKELPARAM(window->rect.left + frame.left, window->rect.top + frame.top));
   if (!PeekWindow(handle)) return nullptr;
   if (style & WS_VISIBLE) {
     window->style |= WS_VISIBLE;
@@ -244,8 +242,7 @@ LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM l
   }
 }
 
-LRESULT WINAPI CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wParam,
-                               LPARAM lParam) {
+LRESULT WINAPI CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (proc == nullptr) return 0;
   return proc(window, message, wParam, lParam);
 }

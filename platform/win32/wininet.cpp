@@ -98,9 +98,7 @@ struct EntryInfoLayout {
   }
 };
 
-void Backoff(int attempt) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 10 ? 1 : 10));
-}
+void Backoff(int attempt) { std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 10 ? 1 : 10)); }
 
 // The exclusive lock on an entry's file, for removing or replacing it. A file that is already
 // missing stands in the way of nothing.
@@ -184,8 +182,8 @@ BOOL ListUrlCacheEntries(std::vector<UrlCacheListing>* entries) {
 
 using namespace nubo::win32;
 
-HANDLE WINAPI RetrieveUrlCacheEntryStreamW(LPCWSTR url, LPINTERNET_CACHE_ENTRY_INFOW info,
-                                           LPDWORD size, BOOL /*randomRead*/, DWORD /*reserved*/) {
+HANDLE WINAPI RetrieveUrlCacheEntryStreamW(LPCWSTR url, LPINTERNET_CACHE_ENTRY_INFOW info, LPDWORD size,
+                                           BOOL /*randomRead*/, DWORD /*reserved*/) {
   if (!url || !size) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -237,8 +235,7 @@ HANDLE WINAPI RetrieveUrlCacheEntryStreamW(LPCWSTR url, LPINTERNET_CACHE_ENTRY_I
   return nullptr;
 }
 
-BOOL WINAPI ReadUrlCacheEntryStream(HANDLE stream, DWORD location, LPVOID buffer, LPDWORD len,
-                                    DWORD /*reserved*/) {
+BOOL WINAPI ReadUrlCacheEntryStream(HANDLE stream, DWORD location, LPVOID buffer, LPDWORD len, DWORD /*reserved*/) {
   fault::Hit hit = fault::Check(fault::Call::ReadUrlCacheEntryStream);
   if (hit.fire && hit.effect == fault::Effect::Fail) {
     SetLastError(hit.error);

@@ -47,12 +47,11 @@ typedef INTERNET_CACHE_ENTRY_INFOW* LPINTERNET_CACHE_ENTRY_INFOW;
 // Opens a stream on the entry of `url`. The record and the strings it points to share the caller's
 // buffer (strings after the record); *size is set to the bytes needed. A null or too small buffer
 // fails with ERROR_INSUFFICIENT_BUFFER; no entry fails with ERROR_FILE_NOT_FOUND.
-HANDLE WINAPI RetrieveUrlCacheEntryStreamW(LPCWSTR url, LPINTERNET_CACHE_ENTRY_INFOW info,
-                                           LPDWORD size, BOOL randomRead, DWORD reserved);
+HANDLE WINAPI RetrieveUrlCacheEntryStreamW(LPCWSTR url, LPINTERNET_CACHE_ENTRY_INFOW info, LPDWORD size,
+                                           BOOL randomRead, DWORD reserved);
 
 // Reads up to *len bytes from `location`; *len becomes the count read (0 at or past the end).
-BOOL WINAPI ReadUrlCacheEntryStream(HANDLE stream, DWORD location, LPVOID buffer, LPDWORD len,
-                                    DWORD reserved);
+BOOL WINAPI ReadUrlCacheEntryStream(HANDLE stream, DWORD location, LPVOID buffer, LPDWORD len, DWORD reserved);
 
 // Closes the stream and releases its lock; the handle is invalid afterwards.
 BOOL WINAPI UnlockUrlCacheEntryStream(HANDLE stream, DWORD reserved);

@@ -96,8 +96,8 @@ bool TryLockWhole(int fd) {
 
 bool SameFile(int fd, const std::string& path) {
   struct stat byFd, byName;
-  return fstat(fd, &byFd) == 0 && lstat(path.c_str(), &byName) == 0 &&
-         byFd.st_dev == byName.st_dev && byFd.st_ino == byName.st_ino;
+  return fstat(fd, &byFd) == 0 && lstat(path.c_str(), &byName) == 0 && byFd.st_dev == byName.st_dev &&
+         byFd.st_ino == byName.st_ino;
 }
 
 constexpr char kStagedPrefix[] = ".staging-";

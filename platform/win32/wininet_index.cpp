@@ -98,9 +98,7 @@ std::u16string DecodeUrl(const void* blob, int length) {
 
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) {
-    rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
-  }
+  Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -268,8 +266,7 @@ bool Index::List(std::vector<IndexRow>* rows) {
   return rc == SQLITE_DONE ? true : Fail(rc);
 }
 
-bool Index::Remove(const std::u16string& url,
-                   const std::function<bool(const IndexRow&)>& mayRemove) {
+bool Index::Remove(const std::u16string& url, const std::function<bool(const IndexRow&)>& mayRemove) {
   if (!db_) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return false;
@@ -289,8 +286,8 @@ bool Index::Remove(const std::u16string& url,
 }
 
 bool Index::Put(const std::u16string& url, uint64_t size, int64_t added,
-                const std::function<bool(const IndexRow&)>& mayReplace,
-                const std::function<bool(int64_t id)>& place, std::optional<IndexRow>* replaced) {
+                const std::function<bool(const IndexRow&)>& mayReplace, const std::function<bool(int64_t id)>& place,
+                std::optional<IndexRow>* replaced) {
   replaced->reset();
   if (!db_) {
     SetLastError(ERROR_PATH_NOT_FOUND);

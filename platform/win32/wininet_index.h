@@ -47,8 +47,8 @@ class Index {
   // Adds a row for `url`, taking the place of any row with the same URL (*replaced gets it, after
   // mayReplace agreed). place(id) moves the entry's bytes under the new row's id before commit.
   bool Put(const std::u16string& url, uint64_t size, int64_t added,
-           const std::function<bool(const IndexRow&)>& mayReplace,
-           const std::function<bool(int64_t id)>& place, std::optional<IndexRow>* replaced);
+           const std::function<bool(const IndexRow&)>& mayReplace, const std::function<bool(int64_t id)>& place,
+           std::optional<IndexRow>* replaced);
 
  private:
   explicit Index(sqlite3* db) : db_(db) {}

@@ -76,8 +76,10 @@ TEST(AnsiText, ConvertsSystemCodePageText) {
   const WideCase cases[] = {
       {"00-1a-2b-3c-4d-5e", u"00-1a-2b-3c-4d-5e"},
       {"", u""},
-      {"caf\xC3\xA9", u"caf\u00E9"},          // the system code page is UTF-8 here
-      {"\xEF\xBB\xBF" "ab", u"ab"},           // a byte-order mark is dropped
+      {"caf\xC3\xA9", u"caf\u00E9"},  // the system code page is UTF-8 here
+      {"\xEF\xBB\xBF"
+       "ab",
+       u"ab"},  // a byte-order mark is dropped
       {"\xEF\xBB\xBF", u""},
   };
   for (const WideCase& c : cases) EXPECT_EQ(Utf8(AnsiToWide(c.narrow)), Utf8(c.expected)) << c.narrow;
@@ -126,7 +128,8 @@ TEST_F(AdapterTableTest, ShortHardwareAddressStillGivesSixBytes) {
 TEST_F(AdapterTableTest, HoldsTheFirstHundredAdapters) {
   std::vector<AdapterFacts> adapters;
   for (int i = 0; i < 130; ++i)
-    adapters.push_back(Adapter("if" + std::to_string(i), {0x02, 0, 0, 0, static_cast<BYTE>(i / 256), static_cast<BYTE>(i)}, "10.0.0.1", i + 1));
+    adapters.push_back(Adapter("if" + std::to_string(i),
+                               {0x02, 0, 0, 0, static_cast<BYTE>(i / 256), static_cast<BYTE>(i)}, "10.0.0.1", i + 1));
   Load(adapters);
   ASSERT_EQ(adapterCount, 100);
   EXPECT_EQ(adapterTable[0].index, 1u);
@@ -181,8 +184,7 @@ TEST_F(AdapterTableTest, RouterAnswersTheAddressQueryFromTheTable) {
       {"zero first, real second", {kZero, kReal}, u"00-1a-2b-3c-4d-5e"},
       {"real first", {kReal, {0x02, 0, 0, 0, 0, 0x01}}, u"00-1a-2b-3c-4d-5e"},
   };
-  const std::u16string request =
-      u"<invoke name=\"GetAdapterInfo\" returntype=\"xml\"><arguments></arguments></invoke>";
+  const std::u16string request = u"<invoke name=\"GetAdapterInfo\" returntype=\"xml\"><arguments></arguments></invoke>";
   for (const Case& c : cases) {
     std::vector<AdapterFacts> adapters;
     for (size_t i = 0; i < c.addresses.size(); ++i)
@@ -198,7 +200,8 @@ TEST_F(AdapterTableTest, RouterAnswersTheAddressQueryFromTheTable) {
   BridgeContext context;
   context.hostCallback = RecordHostCall;
   hostCalled = false;
-  EXPECT_EQ(Utf8(CallRouter::Route(u"<invoke name=\"getAdapterInfo\" returntype=\"xml\"><arguments></arguments></invoke>", context)),
+  EXPECT_EQ(Utf8(CallRouter::Route(
+                u"<invoke name=\"getAdapterInfo\" returntype=\"xml\"><arguments></arguments></invoke>", context)),
             "from the host");
   EXPECT_TRUE(hostCalled);
 }
@@ -258,15 +261,15 @@ TEST_F(MainContainerTest, SixParametersInOrderWithTheFirstAdapterEvenWhenZero) {
   Load(std::vector<AdapterFacts>{Adapter("lo", kZero), Adapter("eth0", kReal)});
   setenv("NUBO_WINVER", "6.1", 1);
   const std::vector<std::string> expected = {
-      "applicationWidth=1920", "applicationHeight=1080", "screenWidth=1920", "screenHeight=1080",
-      "macAddress=00-00-00-00-00-00", "os=Microsoft Windows 7"};
+      "applicationWidth=1920", "applicationHeight=1080",       "screenWidth=1920",
+      "screenHeight=1080",     "macAddress=00-00-00-00-00-00", "os=Microsoft Windows 7"};
   EXPECT_EQ(Configure(), expected);
 }
 
 TEST_F(MainContainerTest, NoAdapterMeansNoAddressParameter) {
   Load(std::vector<AdapterFacts>{});
-  const std::vector<std::string> expected = {"applicationWidth=1920", "applicationHeight=1080",
-                                             "screenWidth=1920", "screenHeight=1080", "os=unknown"};
+  const std::vector<std::string> expected = {"applicationWidth=1920", "applicationHeight=1080", "screenWidth=1920",
+                                             "screenHeight=1080", "os=unknown"};
   EXPECT_EQ(Configure(), expected);
 }
 

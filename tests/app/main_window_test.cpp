@@ -245,9 +245,10 @@ TEST(AboutDialogProc, AnswersAsADialogProcedure) {
   };
   // Outside a dialog box EndDialog fails, which the procedure does not look at.
   const Row rows[] = {
-      {WM_INITDIALOG, 0, TRUE},       {WM_COMMAND, IDOK, TRUE},  {WM_COMMAND, IDCANCEL, TRUE},
-      {WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), TRUE},          {WM_COMMAND, 3, FALSE},
-      {WM_PAINT, 0, FALSE},           {WM_CLOSE, 0, FALSE},
+      {WM_INITDIALOG, 0, TRUE},     {WM_COMMAND, IDOK, TRUE},
+      {WM_COMMAND, IDCANCEL, TRUE}, {WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), TRUE},
+      {WM_COMMAND, 3, FALSE},       {WM_PAINT, 0, FALSE},
+      {WM_CLOSE, 0, FALSE},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(AboutDialogProc(nullptr, row.message, row.wParam, 0), row.expected) << row.message;

@@ -49,8 +49,8 @@ class MessageLoopTest : public ::testing::Test {
     probeClass.hInstance = GetModuleHandleW(nullptr);
     probeClass.lpszClassName = u"LoopProbe";
     RegisterClassExW(&probeClass);
-    probe = CreateWindowExW(0, u"LoopProbe", u"probe", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
-                            nullptr, GetModuleHandleW(nullptr), nullptr);
+    probe = CreateWindowExW(0, u"LoopProbe", u"probe", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(probe, nullptr);
   }
   void TearDown() override { desk::ClearCallingThread(); }
@@ -65,10 +65,14 @@ TEST_F(MessageLoopTest, F18KeyDownAndUpBecomeBackspaceAndNothingElseChanges) {
     WPARAM delivered;
   };
   const Row rows[] = {
-      {WM_KEYDOWN, VK_F18, VK_BACK},     {WM_KEYUP, VK_F18, VK_BACK},
-      {WM_SYSKEYDOWN, VK_F18, VK_F18},   {WM_SYSKEYUP, VK_F18, VK_F18},
-      {WM_KEYDOWN, 0x80, 0x80},          {WM_KEYDOWN, 0x41, 0x41},
-      {WM_KEYUP, VK_BACK, VK_BACK},      {WM_PROBE, VK_F18, VK_F18},
+      {WM_KEYDOWN, VK_F18, VK_BACK},
+      {WM_KEYUP, VK_F18, VK_BACK},
+      {WM_SYSKEYDOWN, VK_F18, VK_F18},
+      {WM_SYSKEYUP, VK_F18, VK_F18},
+      {WM_KEYDOWN, 0x80, 0x80},
+      {WM_KEYDOWN, 0x41, 0x41},
+      {WM_KEYUP, VK_BACK, VK_BACK},
+      {WM_PROBE, VK_F18, VK_F18},
       // Only a thread message is a file completion; one for a window is the window's own.
       {WM_FILE_ACTION_DONE, 0, 0},
   };

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr DWORD kNt = 2;       // VER_PLATFORM_WIN32_NT
-constexpr DWORD kWin9x = 1;    // VER_PLATFORM_WIN32_WINDOWS
+constexpr DWORD kNt = 2;     // VER_PLATFORM_WIN32_NT
+constexpr DWORD kWin9x = 1;  // VER_PLATFORM_WIN32_WINDOWS
 constexpr BYTE kWorkstation = 1;
 constexpr BYTE kServer = 3;
 constexpr WORD kAmd64 = 9;
@@ -69,9 +69,7 @@ TEST(OsName, VersionTable) {
   }
 }
 
-TEST(OsName, UnreadableVersionIsUnknown) {
-  EXPECT_EQ(Utf8(OsNameFromVersion(nullptr, kAmd64, 0)), "unknown");
-}
+TEST(OsName, UnreadableVersionIsUnknown) { EXPECT_EQ(Utf8(OsNameFromVersion(nullptr, kAmd64, 0)), "unknown"); }
 
 TEST(OsName, RecordSizeIsThePlatformOne) { EXPECT_EQ(sizeof(OSVERSIONINFOEXW), 284u); }
 

@@ -26,9 +26,7 @@ namespace fs = std::filesystem;
 
 class RunTest : public ::testing::Test {
  public:
-  void WriteMovie(const std::string& text) {
-    nubo::test::WriteHostFile(folder / "flashModules" / "Kestrel.swf", text);
-  }
+  void WriteMovie(const std::string& text) { nubo::test::WriteHostFile(folder / "flashModules" / "Kestrel.swf", text); }
 
  protected:
   void SetUp() override {
@@ -121,8 +119,8 @@ TEST_F(RunTest, WithoutAPlayableMainModuleItStaysUpWithAnEmptyWindow) {
     SetUp();
     row.prepare(*this);
     Start();
-    ASSERT_TRUE(WaitForTrace({"\"event\":\"shown\"", kMain, "\"title\":\"NuboContainer\"",
-                              "\"width\":1920", "\"height\":1080", "\"visible\":true"}));
+    ASSERT_TRUE(WaitForTrace({"\"event\":\"shown\"", kMain, "\"title\":\"NuboContainer\"", "\"width\":1920",
+                              "\"height\":1080", "\"visible\":true"}));
     EXPECT_TRUE(StillRunning());
     for (const std::string& line : TraceLines()) EXPECT_EQ(line.find("\"destroyed\""), std::string::npos) << line;
     ASSERT_EQ(kill(pid, SIGTERM), 0);

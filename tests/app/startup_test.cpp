@@ -124,9 +124,9 @@ TEST_F(StartUpTest, PlaysTheMainModuleNextToTheExecutableAndEndsWithZeroOnClose)
   EXPECT_TRUE(atStart.rect == (RECT{0, 0, 1920, 1080}));
   EXPECT_EQ(atStart.stage.cx, 1920);
   EXPECT_EQ(atStart.stage.cy, 1080);
-  const Parameters expected = {{u"applicationWidth", u"1920"}, {u"applicationHeight", u"1080"},
-                               {u"screenWidth", u"1920"},      {u"screenHeight", u"1080"},
-                               {u"macAddress", u"00-00-00-00-00-00"}, {u"os", u"unknown"}};
+  const Parameters expected = {
+      {u"applicationWidth", u"1920"}, {u"applicationHeight", u"1080"},       {u"screenWidth", u"1920"},
+      {u"screenHeight", u"1080"},     {u"macAddress", u"00-00-00-00-00-00"}, {u"os", u"unknown"}};
   EXPECT_EQ(atStart.parameters, expected);
 
   EXPECT_EQ(appWindow, nullptr) << "Close frees the record";

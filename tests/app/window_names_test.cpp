@@ -16,20 +16,28 @@ struct NameCase {
 
 TEST(WindowCommandNames, EachNameGivesItsCodeAndEverythingElseIsOther) {
   const NameCase cases[] = {
-      {u"Close", WindowCommand::Close},           {u"Minimize", WindowCommand::Minimize},
-      {u"Maximize", WindowCommand::Maximize},     {u"FullScreen", WindowCommand::FullScreen},
-      {u"Restore", WindowCommand::Restore},       {u"StartMove", WindowCommand::StartMove},
-      {u"TopMost", WindowCommand::TopMost},       {u"Normal", WindowCommand::Normal},
-      {u"Center", WindowCommand::Center},         {u"Resize", WindowCommand::Resize},
-      {u"Restart", WindowCommand::Restart},       {u"close", WindowCommand::Other},
-      {u"CLOSE", WindowCommand::Other},           {u"Close ", WindowCommand::Other},
-      {u" Close", WindowCommand::Other},          {u"Resiz", WindowCommand::Other},
-      {u"Fullscreen", WindowCommand::Other},      {u"createComplete", WindowCommand::Other},
+      {u"Close", WindowCommand::Close},
+      {u"Minimize", WindowCommand::Minimize},
+      {u"Maximize", WindowCommand::Maximize},
+      {u"FullScreen", WindowCommand::FullScreen},
+      {u"Restore", WindowCommand::Restore},
+      {u"StartMove", WindowCommand::StartMove},
+      {u"TopMost", WindowCommand::TopMost},
+      {u"Normal", WindowCommand::Normal},
+      {u"Center", WindowCommand::Center},
+      {u"Resize", WindowCommand::Resize},
+      {u"Restart", WindowCommand::Restart},
+      {u"close", WindowCommand::Other},
+      {u"CLOSE", WindowCommand::Other},
+      {u"Close ", WindowCommand::Other},
+      {u" Close", WindowCommand::Other},
+      {u"Resiz", WindowCommand::Other},
+      {u"Fullscreen", WindowCommand::Other},
+      {u"createComplete", WindowCommand::Other},
       {u"", WindowCommand::Other},
   };
   for (const NameCase& c : cases) {
-    EXPECT_EQ(WindowCommandFromName(c.name), c.expected)
-        << "name: " << Utf8(c.name);
+    EXPECT_EQ(WindowCommandFromName(c.name), c.expected) << "name: " << Utf8(c.name);
   }
 }
 
@@ -49,12 +57,23 @@ struct NumberCase {
 
 TEST(ResizeNumbers, ReadLikeLeadingDecimalIntegers) {
   const NumberCase cases[] = {
-      {u"800", 800},         {u"  600", 600},        {u"\t42", 42},
-      {u"+7", 7},            {u"-15", -15},          {u"12px", 12},
-      {u"3.9", 3},           {u"abc", 0},            {u"", 0},
-      {u"-", 0},             {u" - 5", 0},           {u"007", 7},
-      {u"2147483647", INT_MAX}, {u"99999999999", INT_MAX}, {u"-2147483648", INT_MIN},
-      {u"-99999999999", INT_MIN}, {u"\u0661\u0662", 0},
+      {u"800", 800},
+      {u"  600", 600},
+      {u"\t42", 42},
+      {u"+7", 7},
+      {u"-15", -15},
+      {u"12px", 12},
+      {u"3.9", 3},
+      {u"abc", 0},
+      {u"", 0},
+      {u"-", 0},
+      {u" - 5", 0},
+      {u"007", 7},
+      {u"2147483647", INT_MAX},
+      {u"99999999999", INT_MAX},
+      {u"-2147483648", INT_MIN},
+      {u"-99999999999", INT_MIN},
+      {u"\u0661\u0662", 0},
   };
   for (const NumberCase& c : cases) {
     EXPECT_EQ(ParseDecimal(c.text), c.expected) << "text: " << Utf8(c.text);

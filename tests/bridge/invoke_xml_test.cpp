@@ -34,22 +34,34 @@ std::u16string WithArguments(const std::u16string& inner) {
 
 TEST(InvokeParse, ScannerRules) {
   const ParseCase cases[] = {
-      {"no arguments", u"<invoke name=\"GetAdapterInfo\" returntype=\"xml\"><arguments></arguments></invoke>",
-       u"GetAdapterInfo", {}},
+      {"no arguments",
+       u"<invoke name=\"GetAdapterInfo\" returntype=\"xml\"><arguments></arguments></invoke>",
+       u"GetAdapterInfo",
+       {}},
       {"two strings", WithArguments(u"<string>800</string><string>600</string>"), u"f", {u"800", u"600"}},
-      {"empty argument kept in place", WithArguments(u"<string>a</string><string></string><string>b</string>"),
-       u"f", {u"a", u"", u"b"}},
+      {"empty argument kept in place",
+       WithArguments(u"<string>a</string><string></string><string>b</string>"),
+       u"f",
+       {u"a", u"", u"b"}},
       {"'>' inside an argument is harmless", WithArguments(u"<string>a>b</string>"), u"f", {u"a>b"}},
-      {"'<' cuts the argument; the rest is taken apart as elements", WithArguments(u"<string>a<b>c</string>"),
-       u"f", {u"a", u""}},
+      {"'<' cuts the argument; the rest is taken apart as elements",
+       WithArguments(u"<string>a<b>c</string>"),
+       u"f",
+       {u"a", u""}},
       {"element name ignored", WithArguments(u"<number>5</number>"), u"f", {u"5"}},
       {"self-closing element upsets the pairing", WithArguments(u"<true/><string>x</string>"), u"f", {u"", u""}},
       {"nested elements give a flat list",
-       WithArguments(u"<array><property><string>a</string></property></array>"), u"f", {u"", u"a", u""}},
+       WithArguments(u"<array><property><string>a</string></property></array>"),
+       u"f",
+       {u"", u"a", u""}},
       {"whitespace before </arguments> adds the text after it",
-       WithArguments(u"<string>a</string> "), u"f", {u"a", u""}},
+       WithArguments(u"<string>a</string> "),
+       u"f",
+       {u"a", u""}},
       {"text after </arguments> becomes that extra argument",
-       u"<invoke name=\"f\"><arguments><string>a</string>\n</arguments>tail<x>", u"f", {u"a", u"tail"}},
+       u"<invoke name=\"f\"><arguments><string>a</string>\n</arguments>tail<x>",
+       u"f",
+       {u"a", u"tail"}},
       {"no double quote", u"<invoke><arguments><string>a</string></arguments></invoke>", u"", {u"a"}},
       {"one double quote", u"<invoke name=\"abc><arguments></arguments></invoke>", u"", {}},
       {"empty name", u"<invoke name=\"\" returntype=\"xml\"><arguments></arguments></invoke>", u"", {}},
@@ -58,14 +70,16 @@ TEST(InvokeParse, ScannerRules) {
       {"scan runs out of delimiters", u"<invoke name=\"f\"><arguments><string>a</string><string>b", u"f", {u"a"}},
       {"<arguments> with no '>' after it", u"<arguments", u"", {}},
       {"</arguments> at the very start sets no room for arguments",
-       u"</arguments><arguments><string>a</string>", u"", {}},
-      {"</arguments> before <arguments>", u"<invoke name=\"f\"></arguments><arguments><string>a</string>", u"f",
+       u"</arguments><arguments><string>a</string>",
+       u"",
        {}},
+      {"</arguments> before <arguments>", u"<invoke name=\"f\"></arguments><arguments><string>a</string>", u"f", {}},
       {"empty request", u"", u"", {}},
       {"references decoded in the name and in arguments",
        u"<invoke name=\"a&amp;b\" returntype=\"xml\"><arguments><string>a&amp;b</string>"
        u"<string>&lt;x&gt;</string></arguments></invoke>",
-       u"a&b", {u"a&b", u"<x>"}},
+       u"a&b",
+       {u"a&b", u"<x>"}},
       {"a quote in the name arrives as a reference", u"<invoke name=\"say &quot;hi&quot;\">", u"say \"hi\"", {}},
   };
   for (const ParseCase& c : cases) ExpectParse(c);
@@ -138,12 +152,18 @@ struct BuildCase {
 TEST(InvokeBuild, Template) {
   const BuildCase cases[] = {
       {"no arguments", u"F", {}, u"<invoke name=\"F\" returntype=\"xml\"><arguments></arguments></invoke>"},
-      {"an empty argument kept", u"f", {u"a", u""},
+      {"an empty argument kept",
+       u"f",
+       {u"a", u""},
        u"<invoke name=\"f\" returntype=\"xml\"><arguments><string>a</string><string></string></arguments></invoke>"},
-      {"arguments escape & < > but not the quote", u"f", {u"\"<a&b>\"", u"'"},
+      {"arguments escape & < > but not the quote",
+       u"f",
+       {u"\"<a&b>\"", u"'"},
        u"<invoke name=\"f\" returntype=\"xml\"><arguments><string>\"&lt;a&amp;b&gt;\"</string>"
        u"<string>'</string></arguments></invoke>"},
-      {"the name escapes the quote too", u"a\"b&<>", {},
+      {"the name escapes the quote too",
+       u"a\"b&<>",
+       {},
        u"<invoke name=\"a&quot;b&amp;&lt;&gt;\" returntype=\"xml\"><arguments></arguments></invoke>"},
       {"an empty name", u"", {}, u"<invoke name=\"\" returntype=\"xml\"><arguments></arguments></invoke>"},
   };
@@ -225,8 +245,8 @@ std::u16string GeneratedRequest(uint32_t& seed) {
     return (seed >> 8) % bound;
   };
   static const char16_t* const kPieces[] = {
-      u"<arguments>", u"</arguments>", u"<string>", u"</string>", u"<", u">", u"\"", u"&amp;", u"&", u"&#65;",
-      u"</argument", u"<argument", u"</", u"<a", u" ", u"\n", u"</arguments", u"<arguments",
+      u"<arguments>", u"</arguments>", u"<string>",  u"</string>", u"<",  u">", u"\"", u"&amp;",       u"&",
+      u"&#65;",       u"</argument",   u"<argument", u"</",        u"<a", u" ", u"\n", u"</arguments", u"<arguments",
   };
   std::u16string request;
   const uint32_t pieces = next(24);

@@ -25,7 +25,8 @@ TEST_F(ContainerTest, CreateWindowedPlacesHostAndControlWindows) {
   EXPECT_EQ(GetParent(site.controlWindow), host);
   ExpectRect(WindowRect(site.controlWindow), 10, 20, 110, 220);  // (0, 0) inside the host
   EXPECT_EQ(site.context->control, site.control.get());
-  EXPECT_EQ(site.requestHandler, static_cast<RequestHandler>(&CallRouter::Route)) << "the container installed its handler";
+  EXPECT_EQ(site.requestHandler, static_cast<RequestHandler>(&CallRouter::Route))
+      << "the container installed its handler";
   EXPECT_FALSE(site.context->movieReady);
   EXPECT_EQ(GetWindowLongPtrW(site.controlWindow, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&ContainerWindowProc));
   EXPECT_EQ(GetWindowLongPtrW(site.controlWindow, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(&site));
@@ -156,8 +157,7 @@ TEST_F(ContainerTest, FlashVarsReachTheMovieAndFailuresAreSwallowed) {
   nubo::player::faults::Reset();
   Play();
   const auto& parameters = movie->host()->Parameters();
-  const std::vector<std::pair<std::u16string, std::u16string>> expected = {{u"width", u"800"},
-                                                                           {u"os", u"Windows 10"}};
+  const std::vector<std::pair<std::u16string, std::u16string>> expected = {{u"width", u"800"}, {u"os", u"Windows 10"}};
   EXPECT_EQ(parameters, expected);
 }
 
@@ -170,8 +170,7 @@ TEST_F(ContainerTest, RightClickReportedToTheReadyMovie) {
   SendMessageW(control, WM_RBUTTONUP, 0, MAKELPARAM(10, 20));
   EXPECT_TRUE(movie->invocations().empty());
   movie->CallOut(u"createComplete");
-  EXPECT_EQ(movie->invocations(),
-            (std::vector<nubo::player::TestMovie::Call>{{u"rightMouseClick", {u"10", u"20"}}}));
+  EXPECT_EQ(movie->invocations(), (std::vector<nubo::player::TestMovie::Call>{{u"rightMouseClick", {u"10", u"20"}}}));
 }
 
 struct AttachFailure {

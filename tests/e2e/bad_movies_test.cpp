@@ -140,9 +140,9 @@ TEST(ProgramBadMovies, AMovieThatMisbehavesIsAnsweredAndGoesOnToClose) {
   // The window with the 1 MiB id came and went; the main window did not move.
   EXPECT_EQ(EventsOfClass(app.WindowTrace(), "Static"),
             (std::vector<std::string>{"created 0,0 300x200", "destroyed 0,0 300x200 hidden"}));
-  EXPECT_EQ(EventsOfClass(app.WindowTrace(), "NUBOCONTAINER"),
-            (std::vector<std::string>{"created 0,0 1920x1080 hidden", "shown 0,0 1920x1080",
-                                      "destroyed 0,0 1920x1080"}));
+  EXPECT_EQ(
+      EventsOfClass(app.WindowTrace(), "NUBOCONTAINER"),
+      (std::vector<std::string>{"created 0,0 1920x1080 hidden", "shown 0,0 1920x1080", "destroyed 0,0 1920x1080"}));
 }
 
 TEST(ProgramBadMovies, AScriptThatRunsTooLongIsStoppedAndTheMovieGoesOn) {

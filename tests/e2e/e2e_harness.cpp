@@ -35,9 +35,7 @@ fs::path SettingOr(const char* name, const char* fallback) {
 }
 
 // The settings the program must not inherit from whoever runs the tests.
-bool Overridden(std::string_view entry) {
-  return entry.rfind("NUBO_", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0;
-}
+bool Overridden(std::string_view entry) { return entry.rfind("NUBO_", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0; }
 
 std::vector<std::string> Environment(const std::vector<std::pair<std::string, std::string>>& settings) {
   std::map<std::string, std::string> chosen;
@@ -164,8 +162,8 @@ std::string Field(const std::map<std::string, std::string>& f, const char* name)
 }  // namespace
 
 std::string Describe(const WindowEvent& e) {
-  std::string text = e.event + " " + std::to_string(e.x) + "," + std::to_string(e.y) + " " +
-                     std::to_string(e.width) + "x" + std::to_string(e.height);
+  std::string text = e.event + " " + std::to_string(e.x) + "," + std::to_string(e.y) + " " + std::to_string(e.width) +
+                     "x" + std::to_string(e.height);
   if (!e.visible) text += " hidden";
   if (e.minimized) text += " minimized";
   if (e.topmost) text += " topmost";
@@ -228,16 +226,13 @@ bool AppFolder::Exists(const fs::path& relative) const { return fs::exists(root_
 
 std::vector<std::pair<std::string, std::string>> AppFolder::Settings() const {
   return {
-      {"NUBO_WINDOW_TRACE", trace_.string()},
-      {"NUBO_URLCACHE_DIR", cache_.string()},
-      {"NUBO_DRIVE_ROOT", drives_.string()},
-      {"TMPDIR", temp_.string()},
+      {"NUBO_WINDOW_TRACE", trace_.string()}, {"NUBO_URLCACHE_DIR", cache_.string()},
+      {"NUBO_DRIVE_ROOT", drives_.string()},  {"TMPDIR", temp_.string()},
       {"NUBO_SCRIPT_SLEEP_SCALE", "0"},
   };
 }
 
-pid_t AppFolder::Spawn(const std::vector<std::pair<std::string, std::string>>& extra, int out,
-                       int err) const {
+pid_t AppFolder::Spawn(const std::vector<std::pair<std::string, std::string>>& extra, int out, int err) const {
   auto settings = Settings();
   settings.insert(settings.end(), extra.begin(), extra.end());
   std::vector<std::string> env = Environment(settings);

@@ -113,8 +113,8 @@ TEST(ProgramFileStreams, ABurstOfCommandsGetsItsRepliesAndTheProgramEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);
     AppFolder app;
-    app.UseMovieBytes(MovieSource("burst") + "burst(" + std::to_string(c.before) + ", " +
-                      std::to_string(c.after) + ");\n");
+    app.UseMovieBytes(MovieSource("burst") + "burst(" + std::to_string(c.before) + ", " + std::to_string(c.after) +
+                      ");\n");
 
     const RunResult run = app.Run();
 

@@ -15,8 +15,8 @@ std::vector<std::string> AdapterAddresses() {
   std::vector<std::string> texts;
   for (const IP_ADAPTER_INFO* a = list; a; a = a->Next) {
     char text[18];
-    std::snprintf(text, sizeof text, "%02x-%02x-%02x-%02x-%02x-%02x", a->Address[0], a->Address[1],
-                  a->Address[2], a->Address[3], a->Address[4], a->Address[5]);
+    std::snprintf(text, sizeof text, "%02x-%02x-%02x-%02x-%02x-%02x", a->Address[0], a->Address[1], a->Address[2],
+                  a->Address[3], a->Address[4], a->Address[5]);
     texts.push_back(text);
   }
   return texts;

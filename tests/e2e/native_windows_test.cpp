@@ -66,9 +66,9 @@ TEST(ProgramNativeWindows, OpenPlayAndCloseWindowsByTheMoviesOwnIds) {
                                                        "B destroyed 0,0 300x200 hidden",
                                                    }));
   // The child's Close and Resize reached nothing: the main window only came and went.
-  EXPECT_EQ(EventsOfClass(app.WindowTrace(), "NUBOCONTAINER"),
-            (std::vector<std::string>{"created 0,0 1920x1080 hidden", "shown 0,0 1920x1080",
-                                      "destroyed 0,0 1920x1080"}));
+  EXPECT_EQ(
+      EventsOfClass(app.WindowTrace(), "NUBOCONTAINER"),
+      (std::vector<std::string>{"created 0,0 1920x1080 hidden", "shown 0,0 1920x1080", "destroyed 0,0 1920x1080"}));
 }
 
 // Regression: a movie whose windows each open two more made windows until memory ran out. The

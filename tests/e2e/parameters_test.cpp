@@ -39,8 +39,8 @@ TEST(ProgramParameters, ReachTheMovieInOrderWithTheScreenAndTheSystemsName) {
 
     const std::string w = std::to_string(c.width);
     const std::string h = std::to_string(c.height);
-    std::vector<std::string> expected = {"applicationWidth=" + w, "applicationHeight=" + h,
-                                         "screenWidth=" + w, "screenHeight=" + h};
+    std::vector<std::string> expected = {"applicationWidth=" + w, "applicationHeight=" + h, "screenWidth=" + w,
+                                         "screenHeight=" + h};
     if (mac) expected.push_back("macAddress=" + *mac);
     expected.push_back(std::string("os=") + c.os);
     expected.push_back("stage " + w + "x" + h);

@@ -23,10 +23,10 @@ TEST(ProgramRestart, StartsANewInstanceThatPlaysTheMovieAgain) {
                                                       "second start: closing"}));
   EXPECT_EQ(run.err, "");
   // Two main windows came up; only the second went through Close, the first ended with its process.
-  EXPECT_EQ(EventsOfClass(app.WindowTrace(), "NUBOCONTAINER"),
-            (std::vector<std::string>{"created 0,0 1920x1080 hidden", "shown 0,0 1920x1080",
-                                      "created 0,0 1920x1080 hidden", "shown 0,0 1920x1080",
-                                      "destroyed 0,0 1920x1080"}));
+  EXPECT_EQ(
+      EventsOfClass(app.WindowTrace(), "NUBOCONTAINER"),
+      (std::vector<std::string>{"created 0,0 1920x1080 hidden", "shown 0,0 1920x1080", "created 0,0 1920x1080 hidden",
+                                "shown 0,0 1920x1080", "destroyed 0,0 1920x1080"}));
 }
 
 // Regression: a write answered "true" and followed by "Restart" in the same turn left the file

@@ -87,7 +87,8 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
       std::ifstream in(item.path(), std::ios::binary);
       std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       if (bytes.size() > 4096) {
-        bytes = "<" + std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes)) + ">";
+        bytes = "<" + std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes)) +
+                ">";
       }
       tree[relative] = std::move(bytes);
     }
@@ -167,8 +168,8 @@ class PresenceWatch {
     while (!stop_) {
       for (const std::string& name : names_) {
         // In place before and after the look aside: a move in between is no absence.
-        const bool there = fs::exists(root_ / name) || fs::exists(root_ / (name + ".nubo-aside")) ||
-                           fs::exists(root_ / name);
+        const bool there =
+            fs::exists(root_ / name) || fs::exists(root_ / (name + ".nubo-aside")) || fs::exists(root_ / name);
         if (!there && missing_.empty()) missing_ = name;
       }
       std::this_thread::sleep_for(std::chrono::microseconds(200));

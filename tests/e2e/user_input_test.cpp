@@ -103,7 +103,8 @@ Png ReadPng(const fs::path& path) {
     png.height = cairo_image_surface_get_height(surface);
     int stride = cairo_image_surface_get_stride(surface) / 4;
     const auto* data = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface));
-    for (int y = 0; y < png.height; ++y) png.pixels.insert(png.pixels.end(), data + y * stride, data + y * stride + png.width);
+    for (int y = 0; y < png.height; ++y)
+      png.pixels.insert(png.pixels.end(), data + y * stride, data + y * stride + png.width);
   }
   cairo_surface_destroy(surface);
   return png;
@@ -129,7 +130,9 @@ TEST(ProgramInput, AltQuestionMarkOpensTheAboutBoxWithItsTextsAndEnterClosesIt) 
   RunResult run = RunWithInput(app, std::string(kSettle) +
                                         "key alt+?\n"
                                         "wait 300\n"
-                                        "capture " + shot.string() + "\n"
+                                        "capture " +
+                                        shot.string() +
+                                        "\n"
                                         "key enter\n"
                                         "wait 200\n"
                                         "click 700 400\n");
@@ -137,7 +140,8 @@ TEST(ProgramInput, AltQuestionMarkOpensTheAboutBoxWithItsTextsAndEnterClosesIt) 
   EXPECT_EQ(run.OutLines(), (std::vector<std::string>{"down at 140,160"})) << "the box was gone for the click";
 
   std::vector<WindowEvent> trace = app.WindowTrace();
-  auto dialog = std::find_if(trace.begin(), trace.end(), [](const WindowEvent& e) { return e.cls == "#32770" && e.visible; });
+  auto dialog =
+      std::find_if(trace.begin(), trace.end(), [](const WindowEvent& e) { return e.cls == "#32770" && e.visible; });
   ASSERT_NE(dialog, trace.end()) << "the About box was shown";
   EXPECT_EQ(dialog->title, "关于 NuboContainer");
   EXPECT_EQ(dialog->x, kLeft) << "at the owner's client origin";

@@ -64,8 +64,8 @@ class FileStreams : public ::testing::Test {
   // Another writer is refused: a stream still holds the file open for writing.
   bool HeldForWriting(const std::string& name) const {
     const std::u16string path = folder.WindowsPath(name);
-    HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (writer == INVALID_HANDLE_VALUE) return true;
     CloseHandle(writer);
     return false;
@@ -83,8 +83,10 @@ TEST_F(FileStreams, OpenWaitThreeWritesCloseRepliesInDispatchOrder) {
   Dispatch(movie, u"FileStreamWriteBytes", {u"log", u"444546"});
   Dispatch(movie, u"FileStreamClose", {u"log"});
   const std::vector<Strings> expected = {
-      {u"FileStreamOpenAsync", u"log", u"true"},     {u"FileStreamWriteBytes", u"log", u"true", u"2"},
-      {u"FileStreamWriteBytes", u"log", u"true", u"1"}, {u"FileStreamWriteBytes", u"log", u"true", u"3"},
+      {u"FileStreamOpenAsync", u"log", u"true"},
+      {u"FileStreamWriteBytes", u"log", u"true", u"2"},
+      {u"FileStreamWriteBytes", u"log", u"true", u"1"},
+      {u"FileStreamWriteBytes", u"log", u"true", u"3"},
       {u"FileStreamClose", u"log", u"true"},
   };
   EXPECT_EQ(Replies(movie, expected.size()), expected);
@@ -131,7 +133,9 @@ TEST_F(FileStreams, ReplyTable) {
       {"empty data writes nothing", u"FileStreamWriteBytes", {u"k", u""}, {u"FileStreamWriteBytes", u"k", u"", u"0"}},
       {"odd length", u"FileStreamWriteBytes", {u"k", u"ABC"}, {u"FileStreamWriteBytes", u"k", u"true", u"2"}},
       {"write without data", u"FileStreamWriteBytes", {u"k"}, {u"FileStreamWriteBytes", u"k", u"", u"0"}},
-      {"write to an absent key", u"FileStreamWriteBytes", {u"other", u"41"},
+      {"write to an absent key",
+       u"FileStreamWriteBytes",
+       {u"other", u"41"},
        {u"FileStreamWriteBytes", u"other", u"", u"0"}},
       {"write with no arguments at all", u"FileStreamWriteBytes", {}, {u"FileStreamWriteBytes", u"", u"", u"0"}},
       {"keys are case-sensitive", u"FileStreamWriteBytes", {u"K", u"41"}, {u"FileStreamWriteBytes", u"K", u"", u"0"}},
@@ -139,9 +143,14 @@ TEST_F(FileStreams, ReplyTable) {
       {"close with no arguments", u"FileStreamClose", {}, {u"FileStreamClose", u"", u"true"}},
       {"open without a mode", u"FileStreamOpenAsync", {u"m", u"x"}, {u"FileStreamOpenAsync", u"m", u""}},
       {"open with no arguments", u"FileStreamOpenAsync", {}, {u"FileStreamOpenAsync", u"", u""}},
-      {"open with a capitalised mode", u"FileStreamOpenAsync", {u"m", u"x", u"Write"},
+      {"open with a capitalised mode",
+       u"FileStreamOpenAsync",
+       {u"m", u"x", u"Write"},
        {u"FileStreamOpenAsync", u"m", u""}},
-      {"extra arguments are ignored", u"FileStreamClose", {u"other", u"x", u"y"}, {u"FileStreamClose", u"other", u"true"}},
+      {"extra arguments are ignored",
+       u"FileStreamClose",
+       {u"other", u"x", u"y"},
+       {u"FileStreamClose", u"other", u"true"}},
       {"another File name creates nothing", u"FileStreamRead", {u"k"}, {}},
       {"the commands are case-sensitive", u"filestreamclose", {u"k"}, {}},
   };
@@ -471,8 +480,8 @@ TEST_F(FileStreams, FinishAllAcceptedWorkGivesUpOnAWorkerThatCannotFinish) {
 // The rule the message loop and the tests' pump share: only the services' own thread messages
 // are taken; a window's message of the same number is the window's.
 TEST(FileStreamMessages, OnlyTheServicesThreadMessagesAreTaken) {
-  HWND window = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
+  HWND window =
+      CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(window, nullptr);
   const struct {
     HWND hwnd;
@@ -480,10 +489,8 @@ TEST(FileStreamMessages, OnlyTheServicesThreadMessagesAreTaken) {
     bool taken;
   } cases[] = {
       {nullptr, WM_FILE_ACTION_DONE, true},  // no service's: their notices go to their windows
-      {nullptr, WM_FILE_WORKER_ENDED, true},
-      {window, WM_FILE_ACTION_DONE, false},
-      {window, WM_FILE_WORKER_ENDED, false},
-      {nullptr, WM_APP, false},
+      {nullptr, WM_FILE_WORKER_ENDED, true}, {window, WM_FILE_ACTION_DONE, false},
+      {window, WM_FILE_WORKER_ENDED, false}, {nullptr, WM_APP, false},
   };
   for (const auto& c : cases) {
     MSG msg = {};

@@ -24,16 +24,18 @@ TEST(HexBytes, DecodesPairsByTheCharacterRule) {
       {u"FFfF", {0xFF, 0xFF}},
       {u"ABC", {0xAB, 0xC0}},  // odd length: the missing character counts as code 0
       {u"7", {0x70}},
-      {u"4G", {0x50}},   // G is worth 16
-      {u"zz", {0x53}},   // Z is worth 35: 35 * 16 + 35 = 595, modulo 256
-      {u"Z0", {0x30}},   // 35 * 16 = 560, modulo 256
-      {u"--", {0x00}},   // other characters are worth 0
+      {u"4G", {0x50}},  // G is worth 16
+      {u"zz", {0x53}},  // Z is worth 35: 35 * 16 + 35 = 595, modulo 256
+      {u"Z0", {0x30}},  // 35 * 16 = 560, modulo 256
+      {u"--", {0x00}},  // other characters are worth 0
       {u"1 ", {0x10}},
       {u" 1", {0x01}},
       {u"\u00e9\u00e9", {0x00}},  // letters beyond ASCII are worth 0
-      {u"\u0131" u"1", {0x01}},   // dotless i is not upper-cased into a digit value
-      {u"@[`{", {0x00, 0x00}},    // the neighbours of the letter ranges
-      {u"/:", {0x00}},            // the neighbours of the digits
+      {u"\u0131"
+       u"1",
+       {0x01}},                 // dotless i is not upper-cased into a digit value
+      {u"@[`{", {0x00, 0x00}},  // the neighbours of the letter ranges
+      {u"/:", {0x00}},          // the neighbours of the digits
   };
   for (const HexCase& c : cases) {
     SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));

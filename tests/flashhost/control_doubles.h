@@ -22,7 +22,7 @@ inline std::string Narrow(const std::u16string& text) {
 }
 inline std::u16string Text(BSTR text) { return text ? std::u16string(text, SysStringLen(text)) : std::u16string(); }
 
-#define DOUBLE_UNEXPECTED(name) \
+#define DOUBLE_UNEXPECTED(name)                \
   ADD_FAILURE() << "unexpected call " << name; \
   return E_NOTIMPL
 
@@ -217,8 +217,8 @@ class InPlaceObjectDouble : public Face<IOleInPlaceObject> {
   HRESULT STDMETHODCALLTYPE UIDeactivate() override { DOUBLE_UNEXPECTED("UIDeactivate"); }
   HRESULT STDMETHODCALLTYPE SetObjectRects(LPCRECT position, LPCRECT clip) override {
     auto text = [](LPCRECT r) {
-      return r ? "(" + std::to_string(r->left) + "," + std::to_string(r->top) + "," + std::to_string(r->right) +
-                     "," + std::to_string(r->bottom) + ")"
+      return r ? "(" + std::to_string(r->left) + "," + std::to_string(r->top) + "," + std::to_string(r->right) + "," +
+                     std::to_string(r->bottom) + ")"
                : std::string("none");
     };
     log.push_back("inPlaceObject.SetObjectRects" + text(position) + text(clip));

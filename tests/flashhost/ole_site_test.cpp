@@ -18,13 +18,20 @@ enum class FaceOf { None, ClientSite, InPlaceSite, Frame, Storage, EventSink, Se
 
 void* Expected(CFlashWnd1& site, FaceOf face) {
   switch (face) {
-    case FaceOf::ClientSite: return static_cast<IOleClientSite*>(&site);
-    case FaceOf::InPlaceSite: return static_cast<IOleInPlaceSiteWindowless*>(&site);
-    case FaceOf::Frame: return static_cast<IOleInPlaceFrame*>(&site);
-    case FaceOf::Storage: return static_cast<IStorage*>(&site);
-    case FaceOf::EventSink: return static_cast<ShockwaveFlashObjects::_IShockwaveFlashEvents*>(&site);
-    case FaceOf::ServiceProvider: return static_cast<ShockwaveFlashObjects::IServiceProvider*>(&site);
-    case FaceOf::None: break;
+    case FaceOf::ClientSite:
+      return static_cast<IOleClientSite*>(&site);
+    case FaceOf::InPlaceSite:
+      return static_cast<IOleInPlaceSiteWindowless*>(&site);
+    case FaceOf::Frame:
+      return static_cast<IOleInPlaceFrame*>(&site);
+    case FaceOf::Storage:
+      return static_cast<IStorage*>(&site);
+    case FaceOf::EventSink:
+      return static_cast<ShockwaveFlashObjects::_IShockwaveFlashEvents*>(&site);
+    case FaceOf::ServiceProvider:
+      return static_cast<ShockwaveFlashObjects::IServiceProvider*>(&site);
+    case FaceOf::None:
+      break;
   }
   return nullptr;
 }
@@ -277,8 +284,8 @@ TEST(OleSite, NcDestroyEndsTheSubclassAndTheWindowIsLeftAlone) {
 TEST(OleSite, TeardownReleasesInOrder) {
   doubles::ControlSet set;
   auto site = std::make_unique<CFlashWnd1>(false);
-  for (IUnknown* held : std::initializer_list<IUnknown*>{&set.control, &set.oleObject, &set.inPlaceObject,
-                                                          &set.points, &set.point}) {
+  for (IUnknown* held :
+       std::initializer_list<IUnknown*>{&set.control, &set.oleObject, &set.inPlaceObject, &set.points, &set.point}) {
     held->AddRef();
   }
   site->control.reset(&set.control);
@@ -289,8 +296,8 @@ TEST(OleSite, TeardownReleasesInOrder) {
   site->adviseCookie = 7;
   site.reset();
   const doubles::Log expected = {
-      "control.Release",      "connectionPoint.Unadvise(7)", "connectionPoint.Release", "connectionPoints.Release",
-      "oleObject.Close(1)",   "inPlaceObject.Release",       "oleObject.Release",
+      "control.Release",    "connectionPoint.Unadvise(7)", "connectionPoint.Release", "connectionPoints.Release",
+      "oleObject.Close(1)", "inPlaceObject.Release",       "oleObject.Release",
   };
   EXPECT_EQ(set.log, expected);
   for (long refs : {set.control.refs, set.oleObject.refs, set.inPlaceObject.refs, set.points.refs, set.point.refs}) {

@@ -41,8 +41,8 @@ class SiteWindows {
   void Subclass(CFlashWnd1& site) {
     site.hostWindow = host;
     site.controlWindow = control;
-    site.previousWindowProc =
-        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ContainerWindowProc)));
+    site.previousWindowProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ContainerWindowProc)));
     SetWindowLongPtrW(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&site));
     Seen().clear();
   }

@@ -41,13 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              result.errors.size());
   size_t previous = 0;
   for (const nubo::scripthost::ScriptError& error : result.errors) {
-    FUZZ_CHECK(error.line > previous && error.line <= lines, "error on line %zu after %zu of %zu", error.line,
-               previous, lines);
+    FUZZ_CHECK(error.line > previous && error.line <= lines, "error on line %zu after %zu of %zu", error.line, previous,
+               lines);
     previous = error.line;
   }
   // The script stops at the first error not skipped, and only there.
-  const bool stopped = !result.errors.empty() && !result.errors.back().skipped &&
-                       result.errors.size() == result.errorCount;
+  const bool stopped =
+      !result.errors.empty() && !result.errors.back().skipped && result.errors.size() == result.errorCount;
   FUZZ_CHECK((result.exitCode == 1) == stopped, "exit code %d, errors %zu", result.exitCode, result.errorCount);
   return 0;
 }

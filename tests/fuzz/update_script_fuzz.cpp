@@ -90,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::u16string lower = entry.name;
     for (char16_t& c : lower) c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
     const std::u16string aside = kAsideSuffix;
-    const bool asideName = lower.size() >= aside.size() && lower.compare(lower.size() - aside.size(), aside.size(), aside) == 0;
+    const bool asideName =
+        lower.size() >= aside.size() && lower.compare(lower.size() - aside.size(), aside.size(), aside) == 0;
     if (installed && lower != u"update" && !asideName) place(app + name, "old " + name);
   }
   expected = host.items;

@@ -34,11 +34,14 @@ TEST_F(FaultSwitch, WriteFileCallsGetTheirArmedEffectInTurn) {
   const WriteOutcome full{true, 8, kMarker}, half{true, 4, kMarker}, diskFull{false, 0, ERROR_DISK_FULL};
   const ArmCase cases[] = {
       {"nothing armed", [] {}, {full, full, full}},
-      {"the second call fails once", [] { fault::Arm(fault::Call::WriteFile, 2, fault::Effect::Fail, ERROR_DISK_FULL); },
+      {"the second call fails once",
+       [] { fault::Arm(fault::Call::WriteFile, 2, fault::Effect::Fail, ERROR_DISK_FULL); },
        {full, diskFull, full}},
-      {"the first call comes up short once", [] { fault::Arm(fault::Call::WriteFile, 1, fault::Effect::Short); },
+      {"the first call comes up short once",
+       [] { fault::Arm(fault::Call::WriteFile, 1, fault::Effect::Short); },
        {half, full, full}},
-      {"from the second call every call fails", [] { fault::ArmFromNth(fault::Call::WriteFile, 2, ERROR_DISK_FULL); },
+      {"from the second call every call fails",
+       [] { fault::ArmFromNth(fault::Call::WriteFile, 2, ERROR_DISK_FULL); },
        {full, diskFull, diskFull, diskFull}},
       {"the first call short, then full",
        [] { fault::ArmShortThenFail(fault::Call::WriteFile, 1, 1, ERROR_DISK_FULL); },
@@ -47,7 +50,8 @@ TEST_F(FaultSwitch, WriteFileCallsGetTheirArmedEffectInTurn) {
        [] { fault::ArmShortThenFail(fault::Call::WriteFile, 2, 2, ERROR_DISK_FULL); },
        {full, half, half, diskFull, diskFull}},
       {"another kind armed leaves writes alone",
-       [] { fault::ArmFromNth(fault::Call::CreateFile, 1, ERROR_ACCESS_DENIED); }, {full, full}},
+       [] { fault::ArmFromNth(fault::Call::CreateFile, 1, ERROR_ACCESS_DENIED); },
+       {full, full}},
   };
   for (const ArmCase& c : cases) {
     SCOPED_TRACE(c.what);

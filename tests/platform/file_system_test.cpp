@@ -100,8 +100,7 @@ TEST_F(FileSystem, MoveFileRenamesFilesAndFoldersButReplacesNothing) {
   SetLastError(kMarker);
   ExpectFailure(MoveFileW(Win(u"a").c_str(), Win(u"d").c_str()), FALSE, ERROR_FILE_NOT_FOUND);
   SetLastError(kMarker);
-  ExpectFailure(MoveFileW(Win(u"c").c_str(), Win(u"none\\c").c_str()), FALSE,
-                ERROR_PATH_NOT_FOUND);
+  ExpectFailure(MoveFileW(Win(u"c").c_str(), Win(u"none\\c").c_str()), FALSE, ERROR_PATH_NOT_FOUND);
 }
 
 TEST_F(FileSystem, MoveFileExReplacesAFileInOneStepUnlessItIsHeld) {
@@ -114,21 +113,20 @@ TEST_F(FileSystem, MoveFileExReplacesAFileInOneStepUnlessItIsHeld) {
 
   // A destination open without delete sharing stays as it is, as on the platform.
   WriteHostFile(Host("next"), "NEXT");
-  HANDLE held = CreateFileW(Win(u"old").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE held = CreateFileW(Win(u"old").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   SetLastError(kMarker);
-  ExpectFailure(MoveFileExW(Win(u"next").c_str(), Win(u"old").c_str(), MOVEFILE_REPLACE_EXISTING),
-                FALSE, ERROR_SHARING_VIOLATION);
+  ExpectFailure(MoveFileExW(Win(u"next").c_str(), Win(u"old").c_str(), MOVEFILE_REPLACE_EXISTING), FALSE,
+                ERROR_SHARING_VIOLATION);
   CloseHandle(held);
   EXPECT_EQ(ReadHostFile(Host("old")), "NEW");
   SetLastError(kMarker);
-  ExpectFailure(MoveFileExW(Win(u"next").c_str(), Win(u"folder").c_str(), MOVEFILE_REPLACE_EXISTING),
-                FALSE, ERROR_ACCESS_DENIED);
+  ExpectFailure(MoveFileExW(Win(u"next").c_str(), Win(u"folder").c_str(), MOVEFILE_REPLACE_EXISTING), FALSE,
+                ERROR_ACCESS_DENIED);
   // Without the flag it is MoveFileW: nothing is replaced.
   SetLastError(kMarker);
-  ExpectFailure(MoveFileExW(Win(u"next").c_str(), Win(u"old").c_str(), 0), FALSE,
-                ERROR_ALREADY_EXISTS);
+  ExpectFailure(MoveFileExW(Win(u"next").c_str(), Win(u"old").c_str(), 0), FALSE, ERROR_ALREADY_EXISTS);
   EXPECT_EQ(ReadHostFile(Host("next")), "NEXT");
 }
 
@@ -149,14 +147,12 @@ TEST_F(FileSystem, CopyFileCopiesBytesAndHonoursFailIfExists) {
   EXPECT_TRUE(CopyFileW(Win(u"src").c_str(), Win(u"new").c_str(), TRUE));
   EXPECT_EQ(ReadHostFile(Host("new")), bytes);
   SetLastError(kMarker);
-  ExpectFailure(CopyFileW(Win(u"src").c_str(), Win(u"old").c_str(), TRUE), FALSE,
-                ERROR_FILE_EXISTS);
+  ExpectFailure(CopyFileW(Win(u"src").c_str(), Win(u"old").c_str(), TRUE), FALSE, ERROR_FILE_EXISTS);
   EXPECT_EQ(ReadHostFile(Host("old")), "old");
   EXPECT_TRUE(CopyFileW(Win(u"src").c_str(), Win(u"old").c_str(), FALSE));
   EXPECT_EQ(ReadHostFile(Host("old")), bytes);
   SetLastError(kMarker);
-  ExpectFailure(CopyFileW(Win(u"absent").c_str(), Win(u"x").c_str(), FALSE), FALSE,
-                ERROR_FILE_NOT_FOUND);
+  ExpectFailure(CopyFileW(Win(u"absent").c_str(), Win(u"x").c_str(), FALSE), FALSE, ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(FileSystem, AttributesTellFoldersFromFiles) {
@@ -166,14 +162,11 @@ TEST_F(FileSystem, AttributesTellFoldersFromFiles) {
   std::filesystem::create_directory(Host("dir"));
   EXPECT_EQ(GetFileAttributesW(Win(u"dir").c_str()), FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(GetFileAttributesW(Win(u"file").c_str()), FILE_ATTRIBUTE_ARCHIVE);
-  EXPECT_EQ(GetFileAttributesW(Win(u"locked").c_str()),
-            FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(GetFileAttributesW(Win(u"locked").c_str()), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
   SetLastError(kMarker);
-  ExpectFailure(GetFileAttributesW(Win(u"none").c_str()), INVALID_FILE_ATTRIBUTES,
-                ERROR_FILE_NOT_FOUND);
+  ExpectFailure(GetFileAttributesW(Win(u"none").c_str()), INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND);
   SetLastError(kMarker);
-  ExpectFailure(GetFileAttributesW(Win(u"none\\x").c_str()), INVALID_FILE_ATTRIBUTES,
-                ERROR_PATH_NOT_FOUND);
+  ExpectFailure(GetFileAttributesW(Win(u"none\\x").c_str()), INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND);
 }
 
 }  // namespace

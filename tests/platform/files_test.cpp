@@ -21,8 +21,7 @@ int WriteAll(HANDLE file, const std::string& bytes, bool* ok) {
   while (done < bytes.size()) {
     DWORD written = 0;
     ++calls;
-    if (!WriteFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written,
-                   nullptr)) {
+    if (!WriteFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written, nullptr)) {
       *ok = false;
       break;
     }
@@ -58,8 +57,7 @@ TEST_F(Files, DispositionsCreateOpenAndTruncateAsThePlatform) {
       {"open existing, existing", OPEN_EXISTING, true, true, ERROR_SUCCESS, "old"},
       {"open always, missing", OPEN_ALWAYS, false, true, ERROR_SUCCESS, ""},
       {"open always, existing", OPEN_ALWAYS, true, true, ERROR_ALREADY_EXISTS, "old"},
-      {"truncate existing, missing", TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND,
-       nullptr},
+      {"truncate existing, missing", TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND, nullptr},
       {"truncate existing, existing", TRUNCATE_EXISTING, true, true, ERROR_SUCCESS, ""},
   };
   int n = 0;
@@ -120,11 +118,9 @@ TEST_F(Files, FilePointerMovesFromEachOrigin) {
   EXPECT_EQ(SetFilePointer(file, -1, nullptr, FILE_CURRENT), 5u);
   EXPECT_EQ(SetFilePointer(file, -3, nullptr, FILE_END), 7u);
   SetLastError(kMarker);
-  ExpectFailure(SetFilePointer(file, -11, nullptr, FILE_END), INVALID_SET_FILE_POINTER,
-                ERROR_NEGATIVE_SEEK);
+  ExpectFailure(SetFilePointer(file, -11, nullptr, FILE_END), INVALID_SET_FILE_POINTER, ERROR_NEGATIVE_SEEK);
   SetLastError(kMarker);
-  ExpectFailure(SetFilePointer(file, 0, nullptr, 7), INVALID_SET_FILE_POINTER,
-                ERROR_INVALID_PARAMETER);
+  ExpectFailure(SetFilePointer(file, 0, nullptr, 7), INVALID_SET_FILE_POINTER, ERROR_INVALID_PARAMETER);
   EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_CURRENT), 7u) << "a failed move moved";
 
   // Beyond 4 GiB the high part carries the rest; a low part of all ones is no failure then.
@@ -134,8 +130,7 @@ TEST_F(Files, FilePointerMovesFromEachOrigin) {
   EXPECT_EQ(high, 1);
   EXPECT_EQ(GetLastError(), NO_ERROR);
   SetLastError(kMarker);
-  ExpectFailure(SetFilePointer(file, 0, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER,
-                ERROR_INVALID_PARAMETER);
+  ExpectFailure(SetFilePointer(file, 0, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER, ERROR_INVALID_PARAMETER);
   EXPECT_TRUE(CloseHandle(file));
 }
 
@@ -178,14 +173,11 @@ TEST_F(Files, AccessNotAskedForIsDenied) {
 TEST_F(Files, MissingFoldersAndFoldersAreNotFiles) {
   std::filesystem::create_directory(Host("dir"));
   SetLastError(kMarker);
-  ExpectFailure(Open(u"missing\\x.txt", GENERIC_WRITE, 0, OPEN_ALWAYS), INVALID_HANDLE_VALUE,
-                ERROR_PATH_NOT_FOUND);
+  ExpectFailure(Open(u"missing\\x.txt", GENERIC_WRITE, 0, OPEN_ALWAYS), INVALID_HANDLE_VALUE, ERROR_PATH_NOT_FOUND);
   SetLastError(kMarker);
-  ExpectFailure(Open(u"dir", GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE,
-                ERROR_ACCESS_DENIED);
+  ExpectFailure(Open(u"dir", GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE, ERROR_ACCESS_DENIED);
   SetLastError(kMarker);
-  ExpectFailure(Open(u"dir", GENERIC_WRITE, 0, OPEN_ALWAYS), INVALID_HANDLE_VALUE,
-                ERROR_ACCESS_DENIED);
+  ExpectFailure(Open(u"dir", GENERIC_WRITE, 0, OPEN_ALWAYS), INVALID_HANDLE_VALUE, ERROR_ACCESS_DENIED);
 }
 
 struct BadOpenCase {
@@ -199,24 +191,22 @@ struct BadOpenCase {
 TEST_F(Files, BadOpenArgumentsFailWithoutTouchingTheDisk) {
   const BadOpenCase cases[] = {
       {"empty path", u"", GENERIC_WRITE, CREATE_ALWAYS, ERROR_PATH_NOT_FOUND},
-      {"over-long path", Win(std::u16string(300, u'n')), GENERIC_WRITE, CREATE_ALWAYS,
-       ERROR_FILENAME_EXCED_RANGE},
+      {"over-long path", Win(std::u16string(300, u'n')), GENERIC_WRITE, CREATE_ALWAYS, ERROR_FILENAME_EXCED_RANGE},
       {"wildcard in name", Win(u"a*b"), GENERIC_WRITE, CREATE_ALWAYS, ERROR_INVALID_NAME},
       {"disposition 0", Win(u"d0"), GENERIC_WRITE, 0, ERROR_INVALID_PARAMETER},
       {"disposition 6", Win(u"d6"), GENERIC_WRITE, 6, ERROR_INVALID_PARAMETER},
-      {"truncate without write", Win(u"tw"), GENERIC_READ, TRUNCATE_EXISTING,
-       ERROR_INVALID_PARAMETER},
+      {"truncate without write", Win(u"tw"), GENERIC_READ, TRUNCATE_EXISTING, ERROR_INVALID_PARAMETER},
   };
   WriteHostFile(Host("tw"), "keep");
   for (const BadOpenCase& c : cases) {
     SCOPED_TRACE(c.name);
     SetLastError(kMarker);
-    ExpectFailure(CreateFileW(c.path.c_str(), c.access, 0, nullptr, c.disposition, 0, nullptr),
-                  INVALID_HANDLE_VALUE, c.error);
+    ExpectFailure(CreateFileW(c.path.c_str(), c.access, 0, nullptr, c.disposition, 0, nullptr), INVALID_HANDLE_VALUE,
+                  c.error);
   }
   SetLastError(kMarker);
-  ExpectFailure(CreateFileW(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
-                INVALID_HANDLE_VALUE, ERROR_PATH_NOT_FOUND);
+  ExpectFailure(CreateFileW(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE,
+                ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(HostDir()), {}), 1);
   EXPECT_EQ(ReadHostFile(Host("tw")), "keep");
 }
@@ -309,8 +299,7 @@ TEST_F(Files, FailingWritesWriteNothingAndSayWhy) {
 TEST_F(Files, ArmedCreateFileFailsWithoutCreating) {
   fault::Arm(fault::Call::CreateFile, 1, fault::Effect::Fail, ERROR_ACCESS_DENIED);
   SetLastError(kMarker);
-  ExpectFailure(Open(u"never", GENERIC_WRITE, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE,
-                ERROR_ACCESS_DENIED);
+  ExpectFailure(Open(u"never", GENERIC_WRITE, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE, ERROR_ACCESS_DENIED);
   EXPECT_FALSE(std::filesystem::exists(Host("never")));
   HANDLE file = Open(u"later", GENERIC_WRITE, 0, CREATE_ALWAYS);
   EXPECT_NE(file, INVALID_HANDLE_VALUE) << "a fault fires once";
@@ -318,12 +307,11 @@ TEST_F(Files, ArmedCreateFileFailsWithoutCreating) {
 }
 
 TEST_F(Files, ReadOnlyAttributeMakesAReadOnlyFile) {
-  HANDLE file = CreateFileW(Win(u"ro").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_READONLY, nullptr);
+  HANDLE file =
+      CreateFileW(Win(u"ro").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_READONLY, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   CloseHandle(file);
-  EXPECT_EQ(GetFileAttributesW(Win(u"ro").c_str()) & FILE_ATTRIBUTE_READONLY,
-            FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(GetFileAttributesW(Win(u"ro").c_str()) & FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY);
 }
 
 }  // namespace

@@ -40,8 +40,10 @@ TEST(ErrnoMapping, CommonHostErrorsBecomePlatformNumbers) {
   struct Row {
     int err;
     DWORD code;
-  } rows[] = {{ENOENT, ERROR_FILE_NOT_FOUND}, {EACCES, ERROR_ACCESS_DENIED},
-              {EEXIST, ERROR_ALREADY_EXISTS}, {ENOSPC, ERROR_DISK_FULL},
+  } rows[] = {{ENOENT, ERROR_FILE_NOT_FOUND},
+              {EACCES, ERROR_ACCESS_DENIED},
+              {EEXIST, ERROR_ALREADY_EXISTS},
+              {ENOSPC, ERROR_DISK_FULL},
               {EBADF, ERROR_INVALID_HANDLE}};
   for (const Row& row : rows) {
     EXPECT_EQ(SetLastErrorFromErrno(row.err), row.code) << row.err;

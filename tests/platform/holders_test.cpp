@@ -119,8 +119,8 @@ TEST_F(Holders, AComReferenceIsReleasedOnceAndMovesWithItsHolder) {
 }
 
 TEST_F(Holders, AWindowIsDestroyedWhenItsHolderGoes) {
-  HWND raw = CreateWindowExW(0, u"Static", u"held", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                             GetModuleHandleW(nullptr), nullptr);
+  HWND raw = CreateWindowExW(0, u"Static", u"held", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleW(nullptr),
+                             nullptr);
   ASSERT_NE(raw, nullptr);
   {
     unique_hwnd window(raw);

@@ -19,8 +19,8 @@ struct Expect {
 };
 
 bool IsInput(UINT m) {
-  return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_KEYFIRST && m <= WM_KEYLAST) ||
-         m == WM_SETFOCUS || m == WM_KILLFOCUS || m == WM_CAPTURECHANGED || m == WM_MOUSELEAVE || m == WM_COMMAND;
+  return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_KEYFIRST && m <= WM_KEYLAST) || m == WM_SETFOCUS ||
+         m == WM_KILLFOCUS || m == WM_CAPTURECHANGED || m == WM_MOUSELEAVE || m == WM_COMMAND;
 }
 
 // The input messages the windows got, compared with the expected ones, one line per difference.
@@ -83,11 +83,16 @@ TEST_F(InputRouting, ClicksGoToTheDeepestWindowUnderTheCursorInItsClientCoordina
     std::function<void()> act;
     std::vector<Expect> expected;
   } rows[] = {
-      {"on the window", [&] { Click(200, 200); },
-       {{0, WM_MOUSEMOVE, 0, At(92, 69)}, {0, WM_LBUTTONDOWN, MK_LBUTTON, At(92, 69)}, {0, WM_LBUTTONUP, 0, At(92, 69)}}},
-      {"on the child", [&] { Click(120, 145); },
+      {"on the window",
+       [&] { Click(200, 200); },
+       {{0, WM_MOUSEMOVE, 0, At(92, 69)},
+        {0, WM_LBUTTONDOWN, MK_LBUTTON, At(92, 69)},
+        {0, WM_LBUTTONUP, 0, At(92, 69)}}},
+      {"on the child",
+       [&] { Click(120, 145); },
        {{1, WM_MOUSEMOVE, 0, At(2, 4)}, {1, WM_LBUTTONDOWN, MK_LBUTTON, At(2, 4)}, {1, WM_LBUTTONUP, 0, At(2, 4)}}},
-      {"through a hidden child", [&] { Click(210, 145); },
+      {"through a hidden child",
+       [&] { Click(210, 145); },
        {{0, WM_MOUSEMOVE}, {0, WM_LBUTTONDOWN, MK_LBUTTON, At(102, 14)}, {0, WM_LBUTTONUP}}},
       {"right button with Shift held",
        [&] {
@@ -98,9 +103,11 @@ TEST_F(InputRouting, ClicksGoToTheDeepestWindowUnderTheCursorInItsClientCoordina
        {{0, WM_MOUSEMOVE, MK_SHIFT},
         {0, WM_RBUTTONDOWN, MK_RBUTTON | MK_SHIFT, At(92, 69)},
         {0, WM_RBUTTONUP, MK_SHIFT, At(92, 69)}}},
-      {"middle button", [&] { Click(201, 200, MouseButton::Middle); },
+      {"middle button",
+       [&] { Click(201, 200, MouseButton::Middle); },
        {{0, WM_MOUSEMOVE}, {0, WM_MBUTTONDOWN, MK_MBUTTON}, {0, WM_MBUTTONUP, 0}}},
-      {"swapped buttons: the left one is the right", [&] {
+      {"swapped buttons: the left one is the right",
+       [&] {
          desktop::SetButtonsSwapped(true);
          Click(200, 200, MouseButton::Left);
          desktop::SetButtonsSwapped(false);
@@ -119,27 +126,53 @@ TEST_F(InputRouting, ClicksGoToTheDeepestWindowUnderTheCursorInItsClientCoordina
 
 TEST_F(InputRouting, DoubleClicksNeedTheClassStyleTheSameSpotAndTheTime) {
   HWND plain = Create(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
-  HWND doubles = CreateWindowExW(0, kDoubleClickClass, u"", WS_POPUP | WS_VISIBLE, 200, 0, 100, 100, nullptr,
-                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND doubles = CreateWindowExW(0, kDoubleClickClass, u"", WS_POPUP | WS_VISIBLE, 200, 0, 100, 100, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
   Drain();
   struct Row {
     const char* name;
     std::function<void()> act;
     std::vector<UINT> expected;
   } rows[] = {
-      {"two clicks, CS_DBLCLKS", [&] { Click(250, 50); Click(250, 50); },
+      {"two clicks, CS_DBLCLKS",
+       [&] {
+         Click(250, 50);
+         Click(250, 50);
+       },
        {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}},
-      {"a third click starts again", [&] { Click(250, 50); Click(250, 50); Click(250, 50); },
+      {"a third click starts again",
+       [&] {
+         Click(250, 50);
+         Click(250, 50);
+         Click(250, 50);
+       },
        {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
-      {"right double click", [&] { Click(250, 50, MouseButton::Right); Click(250, 50, MouseButton::Right); },
+      {"right double click",
+       [&] {
+         Click(250, 50, MouseButton::Right);
+         Click(250, 50, MouseButton::Right);
+       },
        {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, WM_RBUTTONUP}},
-      {"moved more than two pixels", [&] { Click(250, 50); Click(253, 50); },
+      {"moved more than two pixels",
+       [&] {
+         Click(250, 50);
+         Click(253, 50);
+       },
        {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
-      {"another button", [&] { Click(250, 50); Click(250, 50, MouseButton::Right); },
+      {"another button",
+       [&] {
+         Click(250, 50);
+         Click(250, 50, MouseButton::Right);
+       },
        {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP}},
-      {"no CS_DBLCLKS", [&] { Click(50, 50); Click(50, 50); },
+      {"no CS_DBLCLKS",
+       [&] {
+         Click(50, 50);
+         Click(50, 50);
+       },
        {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
-      {"too slow", [&] {
+      {"too slow",
+       [&] {
          SetDoubleClickTime(1);
          Click(250, 50);
          Sleep(30);
@@ -279,7 +312,10 @@ TEST_F(InputRouting, KeysGoToTheFocusWindowWithThePlatformsFlags) {
         {1, WM_KEYUP, VK_SHIFT, kUp}}},
       {"held down: a repeat",
        {'B', 'B', -'B'},
-       {{1, WM_KEYDOWN, 'B', kDown}, {1, WM_CHAR, 'b'}, {1, WM_KEYDOWN, 'B', kAgain}, {1, WM_CHAR, 'b'},
+       {{1, WM_KEYDOWN, 'B', kDown},
+        {1, WM_CHAR, 'b'},
+        {1, WM_KEYDOWN, 'B', kAgain},
+        {1, WM_CHAR, 'b'},
         {1, WM_KEYUP, 'B', kUp}}},
       {"alt and a key",
        {VK_MENU, 'X', -'X', -VK_MENU},
@@ -290,14 +326,20 @@ TEST_F(InputRouting, KeysGoToTheFocusWindowWithThePlatformsFlags) {
         {1, WM_SYSKEYUP, VK_MENU, kUp | kAlt}}},
       {"ctrl and alt: plain key messages",
        {VK_CONTROL, VK_MENU, 'X', -'X', -VK_MENU, -VK_CONTROL},
-       {{1, WM_KEYDOWN, VK_CONTROL}, {1, WM_KEYDOWN, VK_MENU}, {1, WM_KEYDOWN, 'X'}, {1, WM_CHAR, 0x18},
-        {1, WM_KEYUP, 'X'}, {1, WM_KEYUP, VK_MENU}, {1, WM_KEYUP, VK_CONTROL}}},
+       {{1, WM_KEYDOWN, VK_CONTROL},
+        {1, WM_KEYDOWN, VK_MENU},
+        {1, WM_KEYDOWN, 'X'},
+        {1, WM_CHAR, 0x18},
+        {1, WM_KEYUP, 'X'},
+        {1, WM_KEYUP, VK_MENU},
+        {1, WM_KEYUP, VK_CONTROL}}},
       {"F10 is a system key", {VK_F10, -VK_F10}, {{1, WM_SYSKEYDOWN, VK_F10, kDown}, {1, WM_SYSKEYUP, VK_F10, kUp}}},
   };
   for (const Row& row : rows) {
     Log().clear();
     for (int key : row.keys) {
-      if (key > 0) desktop::PressKey(key); else desktop::ReleaseKey(-key);
+      if (key > 0) desktop::PressKey(key);
+      else desktop::ReleaseKey(-key);
     }
     Drain();
     ExpectSequence({top, child}, row.expected, row.name);
@@ -350,9 +392,9 @@ TEST_F(InputRouting, TrackedWindowsHearOnceThatTheCursorLeft) {
   ASSERT_TRUE(TrackMouseEvent(&query));
   EXPECT_EQ(query.hwndTrack, child);
   Log().clear();
-  desktop::MoveMouse(70, 70);   // still inside
-  desktop::MoveMouse(150, 150); // out, onto the parent
-  desktop::MoveMouse(70, 70);   // back: no longer tracked
+  desktop::MoveMouse(70, 70);    // still inside
+  desktop::MoveMouse(150, 150);  // out, onto the parent
+  desktop::MoveMouse(70, 70);    // back: no longer tracked
   desktop::MoveMouse(10, 10);
   Drain();
   ExpectSequence({top, child},
@@ -388,9 +430,9 @@ TEST_F(InputRouting, DisabledWindowsSwallowTheMouse) {
 
 TEST_F(InputRouting, AButtonClicksOnlyWhenReleasedOverIt) {
   HWND top = Create(WS_POPUP | WS_VISIBLE, 0, 0, 300, 200);
-  HWND button = CreateWindowExW(0, u"Button", u"OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 80, 30, top,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), GetModuleHandleW(nullptr),
-                                nullptr);
+  HWND button =
+      CreateWindowExW(0, u"Button", u"OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 80, 30, top,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), GetModuleHandleW(nullptr), nullptr);
   Drain();
   Log().clear();
   desktop::MoveMouse(20, 20);

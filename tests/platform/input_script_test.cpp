@@ -123,13 +123,15 @@ TEST_F(InputScriptRun, LinesRunOnTheLoopAsAPersonsInput) {
   HWND window = Create(WS_POPUP | WS_VISIBLE, 100, 100, 300, 200);
   std::string png = (std::filesystem::temp_directory_path() / "nubo-input-script.png").string();
   std::remove(png.c_str());
-  desktop::StartInputScript(ParseInputScript("click 110 120\n"
-                                             "click 130 140 right\n"
-                                             "wait 40\n"
-                                             "text Hi!\n"
-                                             "key alt+x\n"
-                                             "wheel 1\n"
-                                             "capture " + png + "\n"));
+  desktop::StartInputScript(
+      ParseInputScript("click 110 120\n"
+                       "click 130 140 right\n"
+                       "wait 40\n"
+                       "text Hi!\n"
+                       "key alt+x\n"
+                       "wheel 1\n"
+                       "capture " +
+                       png + "\n"));
   auto started = std::chrono::steady_clock::now();
   Log().clear();
   RunScript(window);
@@ -142,11 +144,28 @@ TEST_F(InputScriptRun, LinesRunOnTheLoopAsAPersonsInput) {
     got.emplace_back(r.message, r.message == WM_MOUSEWHEEL ? HIWORD(r.wParam) : r.wParam);
   }
   std::vector<std::pair<UINT, WPARAM>> expected = {
-      {WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, 0}, {WM_RBUTTONDOWN, MK_RBUTTON}, {WM_RBUTTONUP, 0},
-      {WM_KEYDOWN, VK_SHIFT}, {WM_KEYDOWN, 'H'}, {WM_CHAR, 'H'}, {WM_KEYUP, 'H'}, {WM_KEYUP, VK_SHIFT},
-      {WM_KEYDOWN, 'I'}, {WM_CHAR, 'i'}, {WM_KEYUP, 'I'},
-      {WM_KEYDOWN, VK_SHIFT}, {WM_KEYDOWN, '1'}, {WM_CHAR, '!'}, {WM_KEYUP, '1'}, {WM_KEYUP, VK_SHIFT},
-      {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'X'}, {WM_SYSCHAR, 'x'}, {WM_SYSKEYUP, 'X'}, {WM_SYSKEYUP, VK_MENU},
+      {WM_LBUTTONDOWN, MK_LBUTTON},
+      {WM_LBUTTONUP, 0},
+      {WM_RBUTTONDOWN, MK_RBUTTON},
+      {WM_RBUTTONUP, 0},
+      {WM_KEYDOWN, VK_SHIFT},
+      {WM_KEYDOWN, 'H'},
+      {WM_CHAR, 'H'},
+      {WM_KEYUP, 'H'},
+      {WM_KEYUP, VK_SHIFT},
+      {WM_KEYDOWN, 'I'},
+      {WM_CHAR, 'i'},
+      {WM_KEYUP, 'I'},
+      {WM_KEYDOWN, VK_SHIFT},
+      {WM_KEYDOWN, '1'},
+      {WM_CHAR, '!'},
+      {WM_KEYUP, '1'},
+      {WM_KEYUP, VK_SHIFT},
+      {WM_SYSKEYDOWN, VK_MENU},
+      {WM_SYSKEYDOWN, 'X'},
+      {WM_SYSCHAR, 'x'},
+      {WM_SYSKEYUP, 'X'},
+      {WM_SYSKEYUP, VK_MENU},
       {WM_MOUSEWHEEL, static_cast<WORD>(-WHEEL_DELTA)},
   };
   EXPECT_EQ(got, expected);

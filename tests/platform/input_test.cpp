@@ -13,9 +13,9 @@ TEST_F(Input, AsyncKeyStateReadsThePhysicalButtons) {
     int asked;
     bool down;
   } rows[] = {
-      {false, MouseButton::Left, VK_LBUTTON, true},   {false, MouseButton::Left, VK_RBUTTON, false},
-      {true, MouseButton::Right, VK_RBUTTON, true},   {true, MouseButton::Right, VK_LBUTTON, false},
-      {true, MouseButton::Left, VK_LBUTTON, true},    {false, MouseButton::Right, VK_RBUTTON, true},
+      {false, MouseButton::Left, VK_LBUTTON, true}, {false, MouseButton::Left, VK_RBUTTON, false},
+      {true, MouseButton::Right, VK_RBUTTON, true}, {true, MouseButton::Right, VK_LBUTTON, false},
+      {true, MouseButton::Left, VK_LBUTTON, true},  {false, MouseButton::Right, VK_RBUTTON, true},
   };
   for (const Row& row : rows) {
     desktop::Reset();
@@ -24,8 +24,7 @@ TEST_F(Input, AsyncKeyStateReadsThePhysicalButtons) {
     GetAsyncKeyState(VK_RBUTTON);
     desktop::SetMouseButton(row.pressed, true);
     EXPECT_EQ(GetSystemMetrics(SM_SWAPBUTTON) != 0, row.swapped);
-    EXPECT_EQ(GetAsyncKeyState(row.asked) != 0, row.down)
-        << "swapped " << row.swapped << " asked " << row.asked;
+    EXPECT_EQ(GetAsyncKeyState(row.asked) != 0, row.down) << "swapped " << row.swapped << " asked " << row.asked;
   }
 }
 
@@ -70,10 +69,14 @@ TEST_F(Input, TranslateMessagePostsTheCharacterOfAKey) {
     UINT expectedMessage;  // 0: nothing posted
     WPARAM expectedChar;
   } rows[] = {
-      {WM_KEYDOWN, 'A', false, WM_CHAR, 'a'},       {WM_KEYDOWN, 'A', true, WM_CHAR, 'A'},
-      {WM_KEYDOWN, '7', false, WM_CHAR, '7'},       {WM_KEYDOWN, VK_BACK, false, WM_CHAR, 8},
-      {WM_SYSKEYDOWN, VK_OEM_2, true, WM_SYSCHAR, '?'}, {WM_SYSKEYDOWN, VK_OEM_2, false, WM_SYSCHAR, '/'},
-      {WM_KEYDOWN, VK_F18, false, 0, 0},            {WM_KEYUP, 'A', false, 0, 0},
+      {WM_KEYDOWN, 'A', false, WM_CHAR, 'a'},
+      {WM_KEYDOWN, 'A', true, WM_CHAR, 'A'},
+      {WM_KEYDOWN, '7', false, WM_CHAR, '7'},
+      {WM_KEYDOWN, VK_BACK, false, WM_CHAR, 8},
+      {WM_SYSKEYDOWN, VK_OEM_2, true, WM_SYSCHAR, '?'},
+      {WM_SYSKEYDOWN, VK_OEM_2, false, WM_SYSCHAR, '/'},
+      {WM_KEYDOWN, VK_F18, false, 0, 0},
+      {WM_KEYUP, 'A', false, 0, 0},
   };
   for (const Row& row : rows) {
     desktop::SetKeyDown(VK_SHIFT, row.shift);
@@ -114,10 +117,9 @@ TEST_F(Input, AcceleratorsTurnMatchingKeysIntoCommands) {
     bool control;
     WORD command;  // 0: not translated
   } rows[] = {
-      {WM_SYSCHAR, '?', false, kAbout},   {WM_SYSCHAR, '/', false, kAbout},
-      {WM_CHAR, '?', false, 0},           {WM_SYSCHAR, 'x', false, 0},
-      {WM_KEYDOWN, 'S', true, kSave},     {WM_KEYDOWN, 'S', false, 0},
-      {WM_SYSKEYDOWN, 'S', true, 0},      {WM_KEYUP, 'S', true, 0},
+      {WM_SYSCHAR, '?', false, kAbout}, {WM_SYSCHAR, '/', false, kAbout}, {WM_CHAR, '?', false, 0},
+      {WM_SYSCHAR, 'x', false, 0},      {WM_KEYDOWN, 'S', true, kSave},   {WM_KEYDOWN, 'S', false, 0},
+      {WM_SYSKEYDOWN, 'S', true, 0},    {WM_KEYUP, 'S', true, 0},
   };
   for (const Row& row : rows) {
     desktop::SetKeyDown(VK_CONTROL, row.control);

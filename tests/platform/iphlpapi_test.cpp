@@ -53,8 +53,8 @@ AdapterFacts Facts(std::string name, std::vector<BYTE> address, DWORD index) {
 }
 
 TEST_F(AdapterList, SizeProtocolAsksForExactlyTheRecords) {
-  SetAdaptersForTesting(std::vector<AdapterFacts>{Facts("eth0", {1, 2, 3, 4, 5, 6}, 2),
-                                                  Facts("eth1", {7, 8, 9, 10, 11, 12}, 3)});
+  SetAdaptersForTesting(
+      std::vector<AdapterFacts>{Facts("eth0", {1, 2, 3, 4, 5, 6}, 2), Facts("eth1", {7, 8, 9, 10, 11, 12}, 3)});
   const ULONG needed = 2 * sizeof(IP_ADAPTER_INFO);
   ULONG size = 0;
   EXPECT_EQ(GetAdaptersInfo(nullptr, &size), ERROR_BUFFER_OVERFLOW);
@@ -67,8 +67,7 @@ TEST_F(AdapterList, SizeProtocolAsksForExactlyTheRecords) {
   EXPECT_EQ(buffer[0], 0xCD);
   size = needed + 100;
   EXPECT_EQ(GetAdaptersInfo(reinterpret_cast<PIP_ADAPTER_INFO>(buffer.data()), &size), ERROR_SUCCESS);
-  EXPECT_EQ(GetAdaptersInfo(reinterpret_cast<PIP_ADAPTER_INFO>(buffer.data()), nullptr),
-            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(GetAdaptersInfo(reinterpret_cast<PIP_ADAPTER_INFO>(buffer.data()), nullptr), ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(AdapterList, NoAdaptersIsNoData) {
@@ -144,10 +143,9 @@ std::vector<std::string> ExpectedHostNames() {
   if (struct if_nameindex* all = if_nameindex()) {
     int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     for (struct if_nameindex* at = all; at->if_index != 0; ++at) {
-      struct ifreq request{};
+      struct ifreq request {};
       std::strncpy(request.ifr_name, at->if_name, IFNAMSIZ - 1);
-      bool loopback = probe >= 0 && ioctl(probe, SIOCGIFFLAGS, &request) == 0 &&
-                      (request.ifr_flags & IFF_LOOPBACK);
+      bool loopback = probe >= 0 && ioctl(probe, SIOCGIFFLAGS, &request) == 0 && (request.ifr_flags & IFF_LOOPBACK);
       if (!loopback) found.emplace_back(at->if_index, at->if_name);
     }
     if (probe >= 0) close(probe);

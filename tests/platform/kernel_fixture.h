@@ -31,8 +31,7 @@ using nubo::test::WriteHostFile;
 
 // Checks that a call failed with its failure value and left the expected last error.
 template <class T, class U>
-void ExpectFailure(T result, U failure, DWORD error,
-                   std::source_location where = std::source_location::current()) {
+void ExpectFailure(T result, U failure, DWORD error, std::source_location where = std::source_location::current()) {
   ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()), "");
   EXPECT_EQ(result, static_cast<T>(failure));
   EXPECT_EQ(GetLastError(), error);
@@ -59,8 +58,7 @@ class KernelTest : public ::testing::Test {
   }
 
   HANDLE Open(const std::u16string& name, DWORD access, DWORD share, DWORD disposition) {
-    return CreateFileW(Win(name).c_str(), access, share, nullptr, disposition,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(Win(name).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
 
  private:

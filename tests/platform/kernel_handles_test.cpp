@@ -25,8 +25,7 @@ std::vector<HandleCall> EveryHandleCall() {
   return {
       {"ReadFile", [](HANDLE h) { return !ReadFile(h, buffer, 8, &count, nullptr); }},
       {"WriteFile", [](HANDLE h) { return !WriteFile(h, "x", 1, &count, nullptr); }},
-      {"SetFilePointer",
-       [](HANDLE h) { return SetFilePointer(h, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER; }},
+      {"SetFilePointer", [](HANDLE h) { return SetFilePointer(h, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER; }},
       {"SetEndOfFile", [](HANDLE h) { return !SetEndOfFile(h); }},
       {"GetFileSize", [](HANDLE h) { return GetFileSize(h, nullptr) == INVALID_FILE_SIZE; }},
       {"FlushFileBuffers", [](HANDLE h) { return !FlushFileBuffers(h); }},
@@ -96,8 +95,8 @@ TEST_F(KernelHandles, AHandleOfTheWrongKindIsRefused) {
   }
   {
     SCOPED_TRACE("file");
-    ExpectEveryCallRefuses(file, {"ReadFile", "WriteFile", "SetFilePointer", "SetEndOfFile",
-                                  "GetFileSize", "FlushFileBuffers", "CloseHandle"});
+    ExpectEveryCallRefuses(file, {"ReadFile", "WriteFile", "SetFilePointer", "SetEndOfFile", "GetFileSize",
+                                  "FlushFileBuffers", "CloseHandle"});
   }
   {
     SCOPED_TRACE("find");

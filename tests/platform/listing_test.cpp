@@ -60,8 +60,8 @@ struct PatternCase {
 };
 
 TEST_F(Listing, PatternsListDotsFirstThenNamesInOrder) {
-  const Entry dot{".", kDir, 0}, dotdot{"..", kDir, 0}, svn{".svn", kDir, 0},
-      swf{"A.swf", kFile, 1}, b{"b.txt", kFile, 5}, c{"c.TXT", kFile, 0}, res{"res", kDir, 0};
+  const Entry dot{".", kDir, 0}, dotdot{"..", kDir, 0}, svn{".svn", kDir, 0}, swf{"A.swf", kFile, 1},
+      b{"b.txt", kFile, 5}, c{"c.TXT", kFile, 0}, res{"res", kDir, 0};
   const PatternCase cases[] = {
       {u"\\*", {dot, dotdot, svn, swf, b, c, res}},
       {u"\\\\*", {dot, dotdot, svn, swf, b, c, res}},  // the "dir\\*" listing form
@@ -85,8 +85,8 @@ TEST_F(Listing, PatternsListDotsFirstThenNamesInOrder) {
 TEST_F(Listing, EveryNameTheListingGivesOutOpensMovesAndDeletes) {
   const std::string odd = "odd";
   std::filesystem::create_directory(Host(odd));
-  const char* files[] = {"q\"uote.txt", "st*r", "a:b", "why?", "less<more>", "pipe|",
-                         "dot.", "space ", "back\\slash", "new\nline"};
+  const char* files[] = {"q\"uote.txt", "st*r", "a:b",    "why?",        "less<more>",
+                         "pipe|",       "dot.", "space ", "back\\slash", "new\nline"};
   const char* folders[] = {"folder with space ", "f*lder"};
   for (const char* name : files) WriteHostFile(Host(odd) / name, name);
   for (const char* name : folders) std::filesystem::create_directory(Host(odd) / name);
@@ -118,8 +118,7 @@ TEST_F(Listing, EveryNameTheListingGivesOutOpensMovesAndDeletes) {
     EXPECT_TRUE(MoveFileW(moved.c_str(), name.c_str()));
     EXPECT_TRUE(DeleteFileW(name.c_str()));
     // What the file held is its host name: the listed name led back to that very file.
-    EXPECT_TRUE(std::find(std::begin(files), std::end(files), std::string(bytes, read)) !=
-                std::end(files));
+    EXPECT_TRUE(std::find(std::begin(files), std::end(files), std::string(bytes, read)) != std::end(files));
   }
   EXPECT_TRUE(std::filesystem::is_empty(Host(odd))) << "every entry went under its listed name";
 }
@@ -137,8 +136,8 @@ TEST_F(Listing, AFolderWhosePathHoldsAQuoteServesItsFilesByTheNamesGivenOut) {
   ASSERT_GT(length, 0u);
   const std::u16string folder(current, length);
   EXPECT_EQ(folder.find(u'"'), std::u16string::npos);
-  HANDLE movie = CreateFileW((folder + u"\\flashModules\\Kestrel.swf").c_str(), GENERIC_READ,
-                             FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE movie = CreateFileW((folder + u"\\flashModules\\Kestrel.swf").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   EXPECT_NE(movie, INVALID_HANDLE_VALUE);
   if (movie != INVALID_HANDLE_VALUE) CloseHandle(movie);
   EXPECT_TRUE(CreateDirectoryW((folder + u"\\update").c_str(), nullptr));
@@ -150,12 +149,9 @@ TEST_F(Listing, FailuresSayWhetherTheFolderOrTheNameIsMissing) {
     std::u16string pattern;
     DWORD error;
   } cases[] = {
-      {Win(u"*.dll"), ERROR_FILE_NOT_FOUND},
-      {Win(u"absent\\*"), ERROR_PATH_NOT_FOUND},
-      {Win(u"b.txt\\*"), ERROR_PATH_NOT_FOUND},
-      {Win() + u"\\", ERROR_FILE_NOT_FOUND},
-      {Win(u"a|b"), ERROR_INVALID_NAME},
-      {u"", ERROR_PATH_NOT_FOUND},
+      {Win(u"*.dll"), ERROR_FILE_NOT_FOUND},    {Win(u"absent\\*"), ERROR_PATH_NOT_FOUND},
+      {Win(u"b.txt\\*"), ERROR_PATH_NOT_FOUND}, {Win() + u"\\", ERROR_FILE_NOT_FOUND},
+      {Win(u"a|b"), ERROR_INVALID_NAME},        {u"", ERROR_PATH_NOT_FOUND},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf8FromUtf16(c.pattern));
@@ -167,8 +163,7 @@ TEST_F(Listing, FailuresSayWhetherTheFolderOrTheNameIsMissing) {
   SetLastError(kMarker);
   ExpectFailure(FindFirstFileW(nullptr, &data), INVALID_HANDLE_VALUE, ERROR_PATH_NOT_FOUND);
   SetLastError(kMarker);
-  ExpectFailure(FindFirstFileW(Win(u"*").c_str(), nullptr), INVALID_HANDLE_VALUE,
-                ERROR_INVALID_PARAMETER);
+  ExpectFailure(FindFirstFileW(Win(u"*").c_str(), nullptr), INVALID_HANDLE_VALUE, ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(Listing, ADrivesRootHasNoDotEntries) {

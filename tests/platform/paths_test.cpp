@@ -28,8 +28,8 @@ class PathMapping : public KernelTest {
   }
   // "{cwd}" and "{drives}" stand for the test's folders.
   std::string Expand(std::string text) const {
-    for (auto [key, value] : {std::pair{std::string("{cwd}"), HostDir().string()},
-                              std::pair{std::string("{drives}"), drives_.string()}}) {
+    for (auto [key, value] :
+         {std::pair{std::string("{cwd}"), HostDir().string()}, std::pair{std::string("{drives}"), drives_.string()}}) {
       if (text.rfind(key, 0) == 0) text = value + text.substr(key.size());
     }
     return text;
@@ -111,7 +111,9 @@ TEST_F(PathMapping, MalformedPathsFailWithThePlatformsError) {
       {u"Z:\\a|b", ERROR_INVALID_NAME},
       {u"Z:\\a\"b", ERROR_INVALID_NAME},
       {u"Z:\\dir\\a:b", ERROR_INVALID_NAME},
-      {u"Z:\\a\x01" u"b", ERROR_INVALID_NAME},
+      {u"Z:\\a\x01"
+       u"b",
+       ERROR_INVALID_NAME},
       {u"Z:\\\xD800x", ERROR_INVALID_NAME},
       {longest + u"y", ERROR_FILENAME_EXCED_RANGE},
       {u"Z:\\" + std::u16string(40000, u'x'), ERROR_FILENAME_EXCED_RANGE},
@@ -136,12 +138,9 @@ TEST_F(PathMapping, HostPathsGetTheirWindowsForm) {
   std::u16string outside = u"Z:" + Utf16FromUtf8((drives_ / "zz" / "x").string());
   std::replace(outside.begin(), outside.end(), u'/', u'\\');
   const ReverseCase cases[] = {
-      {"/opt/app", u"Z:\\opt\\app"},
-      {"/", u"Z:\\"},
-      {"//opt//x/", u"Z:\\opt\\x"},
-      {"{drives}/c/data", u"C:\\data"},
-      {"{drives}/c", u"C:\\"},
-      {"{drives}/zz/x", u"{z}"},  // not a drive's folder: stays on Z:
+      {"/opt/app", u"Z:\\opt\\app"}, {"/", u"Z:\\"},
+      {"//opt//x/", u"Z:\\opt\\x"},  {"{drives}/c/data", u"C:\\data"},
+      {"{drives}/c", u"C:\\"},       {"{drives}/zz/x", u"{z}"},  // not a drive's folder: stays on Z:
   };
   for (const ReverseCase& c : cases) {
     std::u16string expected = c.windows == std::u16string_view(u"{z}") ? outside : c.windows;

@@ -40,8 +40,7 @@ class Pictures : public WindowTest {
   }
 
   HWND Make(const char16_t* cls, DWORD style, int x, int y, int w, int h, HWND parent = nullptr, DWORD ex = 0) {
-    return CreateWindowExW(ex, cls, u"picture", style, x, y, w, h, parent, nullptr, GetModuleHandleW(nullptr),
-                           nullptr);
+    return CreateWindowExW(ex, cls, u"picture", style, x, y, w, h, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
   }
 
   std::vector<std::u16string> classes_;
@@ -182,15 +181,55 @@ TEST_F(Pictures, StretchDIBitsPlacesScalesAndMirrorsTopDownAndBottomUpImages) {
     int xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight;
     std::vector<std::vector<uint32_t>> expected;  // rows of the 6 x 4 window, 0 = untouched (white)
   } rows[] = {
-      {"one to one at (1,1)", 1, 1, 3, 2, 0, 0, 3, 2,
+      {"one to one at (1,1)",
+       1,
+       1,
+       3,
+       2,
+       0,
+       0,
+       3,
+       2,
        {{0, 0, 0, 0, 0, 0}, {0, kA, kB, kC, 0, 0}, {0, kD, kE, kF, 0, 0}, {0, 0, 0, 0, 0, 0}}},
-      {"doubled", 0, 0, 6, 4, 0, 0, 3, 2,
+      {"doubled",
+       0,
+       0,
+       6,
+       4,
+       0,
+       0,
+       3,
+       2,
        {{kA, kA, kB, kB, kC, kC}, {kA, kA, kB, kB, kC, kC}, {kD, kD, kE, kE, kF, kF}, {kD, kD, kE, kE, kF, kF}}},
-      {"mirrored left to right", 0, 0, 3, 2, 3, 0, -3, 2,
+      {"mirrored left to right",
+       0,
+       0,
+       3,
+       2,
+       3,
+       0,
+       -3,
+       2,
        {{kC, kB, kA, 0, 0, 0}, {kF, kE, kD, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}}},
-      {"upside down", 0, 2, 3, -2, 0, 0, 3, 2,
+      {"upside down",
+       0,
+       2,
+       3,
+       -2,
+       0,
+       0,
+       3,
+       2,
        {{kD, kE, kF, 0, 0, 0}, {kA, kB, kC, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}}},
-      {"cut off at the window's left and top", -1, -1, 3, 2, 0, 0, 3, 2,
+      {"cut off at the window's left and top",
+       -1,
+       -1,
+       3,
+       2,
+       0,
+       0,
+       3,
+       2,
        {{kE, kF, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}}},
   };
   for (bool upright : {true, false}) {
@@ -199,17 +238,17 @@ TEST_F(Pictures, StretchDIBitsPlacesScalesAndMirrorsTopDownAndBottomUpImages) {
       Drain();
       BITMAPINFO info = Header(3, upright ? -2 : 2);
       HDC dc = GetDC(window);
-      int lines = StretchDIBits(dc, row.xDest, row.yDest, row.destWidth, row.destHeight, row.xSrc, row.ySrc,
-                                row.srcWidth, row.srcHeight, upright ? topDown : bottomUp, &info, DIB_RGB_COLORS,
-                                SRCCOPY);
+      int lines =
+          StretchDIBits(dc, row.xDest, row.yDest, row.destWidth, row.destHeight, row.xSrc, row.ySrc, row.srcWidth,
+                        row.srcHeight, upright ? topDown : bottomUp, &info, DIB_RGB_COLORS, SRCCOPY);
       EXPECT_EQ(lines, 2) << row.name;
       ReleaseDC(window, dc);
       desktop::Pixels pixels = PixelsOf(window);
       for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 6; ++x) {
           uint32_t want = row.expected[y][x] ? row.expected[y][x] : kWhite;
-          EXPECT_EQ(pixels.At(x, y), want) << row.name << (upright ? " top-down" : " bottom-up") << " at " << x
-                                           << "," << y;
+          EXPECT_EQ(pixels.At(x, y), want)
+              << row.name << (upright ? " top-down" : " bottom-up") << " at " << x << "," << y;
         }
       }
       DestroyWindow(window);
@@ -255,8 +294,11 @@ TEST_F(Pictures, SetDIBitsToDeviceCopiesOneToOneAndBadHeadersAreRefused) {
     LONG width, height;
     WORD bits;
     DWORD compression;
-  } bad[] = {{"24 bits", 3, 2, 24, BI_RGB}, {"no width", 0, 2, 32, BI_RGB}, {"no height", 3, 0, 32, BI_RGB},
-             {"huge", 1 << 20, 2, 32, BI_RGB}, {"compressed", 3, 2, 32, 1}};
+  } bad[] = {{"24 bits", 3, 2, 24, BI_RGB},
+             {"no width", 0, 2, 32, BI_RGB},
+             {"no height", 3, 0, 32, BI_RGB},
+             {"huge", 1 << 20, 2, 32, BI_RGB},
+             {"compressed", 3, 2, 32, 1}};
   for (const Bad& b : bad) {
     BITMAPINFO wrong = Header(b.width, b.height);
     wrong.bmiHeader.biBitCount = b.bits;

@@ -19,13 +19,12 @@ constexpr DWORD kGenerous = 20000;
 class Processes : public KernelTest {
  protected:
   // Starts the program; the handles are closed by Finish.
-  BOOL Start(const std::u16string& app, std::u16string commandLine = u"",
-             const WCHAR* folder = nullptr) {
+  BOOL Start(const std::u16string& app, std::u16string commandLine = u"", const WCHAR* folder = nullptr) {
     STARTUPINFOW startup{};
     startup.cb = 68;
     info_ = PROCESS_INFORMATION{};
-    return CreateProcessW(app.c_str(), commandLine.empty() ? nullptr : commandLine.data(),
-                          nullptr, nullptr, FALSE, 0, nullptr, folder, &startup, &info_);
+    return CreateProcessW(app.c_str(), commandLine.empty() ? nullptr : commandLine.data(), nullptr, nullptr, FALSE, 0,
+                          nullptr, folder, &startup, &info_);
   }
   // Waits for the started program; its exit code, as both of its handles tell it.
   DWORD Finish() {
@@ -55,16 +54,14 @@ TEST_F(Processes, ARealExecutableRunsAndReportsItsExitCode) {
 }
 
 TEST_F(Processes, TheCommandLineIsSplitByThePlatformsQuotingRules) {
-  std::u16string line =
-      u"sh -c \"printf '%s|' \\\"$@\\\" > out\" sh \"a b\" c\\\"d e\\f \"g\\\\\" \"\"";
+  std::u16string line = u"sh -c \"printf '%s|' \\\"$@\\\" > out\" sh \"a b\" c\\\"d e\\f \"g\\\\\" \"\"";
   ASSERT_TRUE(Start(u"Z:\\bin\\sh", line, Win().c_str()));
   EXPECT_EQ(Finish(), 0u);
   EXPECT_EQ(ReadHostFile(Host("out")), "a b|c\"d|e\\f|g\\||");
 }
 
 TEST_F(Processes, ARunningProcessIsStillActiveUntilItEnds) {
-  ASSERT_TRUE(Start(u"Z:\\bin\\sh", u"sh -c \"while [ ! -e go ]; do sleep 0.05; done\"",
-                    Win().c_str()));
+  ASSERT_TRUE(Start(u"Z:\\bin\\sh", u"sh -c \"while [ ! -e go ]; do sleep 0.05; done\"", Win().c_str()));
   DWORD code = 0;
   EXPECT_TRUE(GetExitCodeProcess(info_.hProcess, &code));
   EXPECT_EQ(code, STILL_ACTIVE);
@@ -113,17 +110,14 @@ TEST_F(Processes, BadArgumentsAreRefused) {
     DWORD error;
   } cases[] = {
       {"no startup info", u"Z:\\bin\\true", nullptr, nullptr, &info, ERROR_INVALID_PARAMETER},
-      {"no process information", u"Z:\\bin\\true", nullptr, &startup, nullptr,
-       ERROR_INVALID_PARAMETER},
+      {"no process information", u"Z:\\bin\\true", nullptr, &startup, nullptr, ERROR_INVALID_PARAMETER},
       {"no program at all", nullptr, nullptr, &startup, &info, ERROR_INVALID_PARAMETER},
-      {"an environment block", u"Z:\\bin\\true", environment, &startup, &info,
-       ERROR_NOT_SUPPORTED},
+      {"an environment block", u"Z:\\bin\\true", environment, &startup, &info, ERROR_NOT_SUPPORTED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetLastError(kMarker);
-    ExpectFailure(CreateProcessW(c.app, nullptr, nullptr, nullptr, FALSE, 0, c.environment,
-                                 nullptr, c.startup, c.info),
+    ExpectFailure(CreateProcessW(c.app, nullptr, nullptr, nullptr, FALSE, 0, c.environment, nullptr, c.startup, c.info),
                   FALSE, c.error);
   }
   SetLastError(kMarker);
@@ -132,15 +126,14 @@ TEST_F(Processes, BadArgumentsAreRefused) {
 
 TEST_F(Processes, AStartedProcessOutlivesItsParent) {
   std::filesystem::path marker = Host("outlived");
-  std::u16string line =
-      u"sh -c \"sleep 0.3; echo done > '" + Utf16FromUtf8(marker.string()) + u"'\"";
+  std::u16string line = u"sh -c \"sleep 0.3; echo done > '" + Utf16FromUtf8(marker.string()) + u"'\"";
   EXPECT_EXIT(
       {
         STARTUPINFOW startup{};
         startup.cb = 68;
         PROCESS_INFORMATION info{};
-        if (!CreateProcessW(u"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                            nullptr, &startup, &info)) {
+        if (!CreateProcessW(u"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &info)) {
           ExitProcess(2);
         }
         ExitProcess(0);

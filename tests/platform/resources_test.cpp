@@ -49,9 +49,14 @@ TEST_F(Resources, LoadStringCopiesAndCutsToTheBuffer) {
     int count;
     std::u16string text;
   } rows[] = {
-      {103, 100, 13, u"NuboContainer"}, {103, 14, 13, u"NuboContainer"}, {103, 13, 12, u"NuboContaine"},
-      {103, 2, 1, u"N"},                {103, 1, 0, u""},                {109, 100, 13, u"NUBOCONTAINER"},
-      {999, 100, 0, u""},               {110, 100, 0, u""},
+      {103, 100, 13, u"NuboContainer"},
+      {103, 14, 13, u"NuboContainer"},
+      {103, 13, 12, u"NuboContaine"},
+      {103, 2, 1, u"N"},
+      {103, 1, 0, u""},
+      {109, 100, 13, u"NUBOCONTAINER"},
+      {999, 100, 0, u""},
+      {110, 100, 0, u""},
   };
   for (const Row& row : rows) {
     WCHAR buffer[101];
@@ -172,10 +177,18 @@ void CALLBACK PressOnce(HWND, UINT, UINT_PTR id, DWORD) {
   if (g_owner) g_ownerEnabledDuringDialog = IsWindowEnabled(g_owner) != FALSE;
   g_dialogTitle = desktop::Describe(dialog)->title;
   switch (g_press) {
-    case Press::OkButton: SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0); break;
-    case Press::EscapeKey: desktop::PostKey(dialog, VK_ESCAPE, true); break;
-    case Press::CloseBox: PostMessageW(dialog, WM_CLOSE, 0, 0); break;
-    case Press::Quit: PostQuitMessage(3); break;
+    case Press::OkButton:
+      SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+      break;
+    case Press::EscapeKey:
+      desktop::PostKey(dialog, VK_ESCAPE, true);
+      break;
+    case Press::CloseBox:
+      PostMessageW(dialog, WM_CLOSE, 0, 0);
+      break;
+    case Press::Quit:
+      PostQuitMessage(3);
+      break;
   }
 }
 

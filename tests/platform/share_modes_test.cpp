@@ -55,12 +55,10 @@ class Opener {
   Opened Open(const std::u16string& path, DWORD access, DWORD share, DWORD disposition) {
     if (other_) {
       std::ostringstream command;
-      command << "open " << access << " " << share << " " << disposition << " "
-              << Utf8FromUtf16(path);
+      command << "open " << access << " " << share << " " << disposition << " " << Utf8FromUtf16(path);
       return Parse(other_->Ask(command.str()));
     }
-    HANDLE h = CreateFileW(path.c_str(), access, share, nullptr, disposition,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return Opened{false, GetLastError(), -1};
     local_.push_back(h);
     return Opened{true, 0, static_cast<long>(local_.size() - 1)};
@@ -110,9 +108,8 @@ void CheckCrossProduct(const std::u16string& path, Opener& firsts, Opener& secon
       for (DWORD secondAccess : kAccesses) {
         for (DWORD secondShare : kShares) {
           SCOPED_TRACE(::testing::Message()
-                       << std::hex << "first " << firstAccess << "/" << firstShare << " in "
-                       << firsts.where() << ", second " << secondAccess << "/" << secondShare
-                       << " in " << seconds.where());
+                       << std::hex << "first " << firstAccess << "/" << firstShare << " in " << firsts.where()
+                       << ", second " << secondAccess << "/" << secondShare << " in " << seconds.where());
           SetLastError(kMarker);
           Opened second = seconds.Open(path, secondAccess, secondShare, OPEN_EXISTING);
           if (Compatible(firstAccess, firstShare, secondAccess, secondShare)) {
@@ -151,8 +148,8 @@ TEST_F(ShareModes, AnOpenDiesWithTheProcessThatHeldIt) {
   Opener there(&other);
   ASSERT_TRUE(there.Open(Win(u"held"), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING).ok);
   SetLastError(kMarker);
-  ExpectFailure(Open(u"held", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING),
-                INVALID_HANDLE_VALUE, ERROR_SHARING_VIOLATION);
+  ExpectFailure(Open(u"held", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING), INVALID_HANDLE_VALUE,
+                ERROR_SHARING_VIOLATION);
   ExpectFailure(DeleteFileW(Win(u"held").c_str()), FALSE, ERROR_SHARING_VIOLATION);
 
   other.End(SIGKILL);
@@ -164,11 +161,10 @@ TEST_F(ShareModes, AnOpenDiesWithTheProcessThatHeldIt) {
 
 // What one copy of the program does with a file stream in "append" mode: open, append blocks of
 // its own byte, close. The outcome: "refused <error>" or "wrote <bytes>".
-std::string AppendAsAStream(OtherProcess& process, const std::u16string& path, char byte,
-                            size_t blocks, size_t blockSize) {
+std::string AppendAsAStream(OtherProcess& process, const std::u16string& path, char byte, size_t blocks,
+                            size_t blockSize) {
   std::ostringstream open;
-  open << "open " << GENERIC_WRITE << " " << FILE_SHARE_READ << " " << OPEN_ALWAYS << " "
-       << Utf8FromUtf16(path);
+  open << "open " << GENERIC_WRITE << " " << FILE_SHARE_READ << " " << OPEN_ALWAYS << " " << Utf8FromUtf16(path);
   Opened stream = Parse(process.Ask(open.str()));
   if (!stream.ok) return "refused " + std::to_string(stream.error);
   std::ostringstream append;
@@ -186,17 +182,15 @@ TEST_F(ShareModes, TwoProcessesAppendingToOneFileLoseNothing) {
   {
     SCOPED_TRACE("one holds the file while the other tries");
     OtherProcess first, second;
-    Opened held = Parse(first.Ask("open " + std::to_string(GENERIC_WRITE) + " " +
-                                  std::to_string(FILE_SHARE_READ) + " " +
-                                  std::to_string(OPEN_ALWAYS) + " " + Utf8FromUtf16(Win(u"log"))));
+    Opened held = Parse(first.Ask("open " + std::to_string(GENERIC_WRITE) + " " + std::to_string(FILE_SHARE_READ) +
+                                  " " + std::to_string(OPEN_ALWAYS) + " " + Utf8FromUtf16(Win(u"log"))));
     ASSERT_TRUE(held.ok);
     EXPECT_EQ(AppendAsAStream(second, Win(u"log"), 'b', kBlocks, kBlock),
               "refused " + std::to_string(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(first.Ask("append " + std::to_string(held.id) + " 2000 4096 97"), "ok 8192000");
     EXPECT_EQ(first.Ask("close " + std::to_string(held.id)), "ok");
     EXPECT_EQ(AppendAsAStream(second, Win(u"log"), 'b', kBlocks, kBlock), whole);
-    EXPECT_EQ(ReadHostFile(Host("log")),
-              std::string(kBlocks * kBlock, 'a') + std::string(kBlocks * kBlock, 'b'));
+    EXPECT_EQ(ReadHostFile(Host("log")), std::string(kBlocks * kBlock, 'a') + std::string(kBlocks * kBlock, 'b'));
   }
   {
     SCOPED_TRACE("both at once");
@@ -234,8 +228,7 @@ TEST_F(ShareModes, AWritingStreamLetsOthersReadOnly) {
   HANDLE stream = Open(u"s", GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
   ASSERT_NE(stream, INVALID_HANDLE_VALUE);
   const StreamCase cases[] = {
-      {"reader sharing all", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-       true},
+      {"reader sharing all", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
       {"reader sharing read and write", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
       {"reader sharing read only", GENERIC_READ, FILE_SHARE_READ, false},
       {"second writer", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
@@ -359,8 +352,7 @@ TEST_F(ShareModes, CopyReadsOnlyWhatItMayShare) {
   HANDLE writer = Open(u"src", GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   SetLastError(kMarker);
-  ExpectFailure(CopyFileW(Win(u"src").c_str(), Win(u"dst").c_str(), TRUE), FALSE,
-                ERROR_SHARING_VIOLATION);
+  ExpectFailure(CopyFileW(Win(u"src").c_str(), Win(u"dst").c_str(), TRUE), FALSE, ERROR_SHARING_VIOLATION);
   EXPECT_FALSE(std::filesystem::exists(Host("dst")));
   EXPECT_TRUE(CloseHandle(writer));
   EXPECT_TRUE(CopyFileW(Win(u"src").c_str(), Win(u"dst").c_str(), TRUE));

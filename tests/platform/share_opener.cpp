@@ -43,14 +43,12 @@ int main() {
       DWORD access = 0, share = 0, disposition = 0;
       in >> access >> share >> disposition;
       std::u16string path = Utf16FromUtf8(Rest(in));
-      HANDLE h = CreateFileW(path.c_str(), access, share, nullptr, disposition,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+      HANDLE h = CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h != INVALID_HANDLE_VALUE) {
         if (access & GENERIC_WRITE) SetFilePointer(h, 0, nullptr, FILE_END);
         handles.push_back(h);
       }
-      Answer(h != INVALID_HANDLE_VALUE,
-             h != INVALID_HANDLE_VALUE ? std::to_string(handles.size() - 1) : "");
+      Answer(h != INVALID_HANDLE_VALUE, h != INVALID_HANDLE_VALUE ? std::to_string(handles.size() - 1) : "");
     } else if (command == "append") {
       size_t n = 0, blocks = 0, size = 0;
       int byte = 0;
@@ -74,8 +72,7 @@ int main() {
       std::string both = Rest(in);
       size_t bar = both.find('|');
       Answer(bar != std::string::npos &&
-             MoveFileW(Utf16FromUtf8(both.substr(0, bar)).c_str(),
-                       Utf16FromUtf8(both.substr(bar + 1)).c_str()));
+             MoveFileW(Utf16FromUtf8(both.substr(0, bar)).c_str(), Utf16FromUtf8(both.substr(bar + 1)).c_str()));
     } else {
       SetLastError(ERROR_INVALID_PARAMETER);
       Answer(false);

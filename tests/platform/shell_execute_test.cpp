@@ -33,8 +33,11 @@ std::string BuildScriptHost() {
 std::string MovingScript(const ScriptFolder& f, const std::string& scriptName, int sleepMs) {
   return "On Error Resume Next\r\nwscript.sleep " + std::to_string(sleepMs) +
          "\r\ndim fso\r\nset fso = CreateObject(\"Scripting.FileSystemObject\")\r\n"
-         "fso.MoveFile \"" + f.Win("start.txt") + "\",\"" + f.Win("moved") + "\\\"\r\n"
-         "fso.DeleteFile \"" + f.Win(scriptName) + "\"\r\n";
+         "fso.MoveFile \"" +
+         f.Win("start.txt") + "\",\"" + f.Win("moved") +
+         "\\\"\r\n"
+         "fso.DeleteFile \"" +
+         f.Win(scriptName) + "\"\r\n";
 }
 
 class ShellExecute : public testing::Test {
@@ -69,8 +72,7 @@ TEST_F(ShellExecute, TheScriptOutlivesACallerThatExitsAtOnce) {
   pid_t caller = fork();
   ASSERT_GE(caller, 0);
   if (caller == 0) {
-    uintptr_t result = reinterpret_cast<uintptr_t>(
-        ShellExecuteW(nullptr, nullptr, file.c_str(), u"", u"", kShow));
+    uintptr_t result = reinterpret_cast<uintptr_t>(ShellExecuteW(nullptr, nullptr, file.c_str(), u"", u"", kShow));
     _exit(result > 32 ? 0 : 1);
   }
   int status = 0;

@@ -149,18 +149,15 @@ TEST_F(Threads, RefusedStartsRunNothing) {
   g_started = 0;
   fault::Arm(fault::Call::BeginThread, 1, fault::Effect::Fail, ERROR_NOT_ENOUGH_MEMORY);
   SetLastError(kMarker);
-  ExpectFailure(_beginthreadex(nullptr, 0, &CountsStart, nullptr, 0, nullptr), uintptr_t{0},
-                ERROR_NOT_ENOUGH_MEMORY);
+  ExpectFailure(_beginthreadex(nullptr, 0, &CountsStart, nullptr, 0, nullptr), uintptr_t{0}, ERROR_NOT_ENOUGH_MEMORY);
   fault::Arm(fault::Call::BeginThread, 1, fault::Effect::Fail, ERROR_NOT_ENOUGH_MEMORY);
   SetLastError(kMarker);
-  ExpectFailure(CreateThread(nullptr, 0, &Doubles, nullptr, 0, nullptr), nullptr,
-                ERROR_NOT_ENOUGH_MEMORY);
+  ExpectFailure(CreateThread(nullptr, 0, &Doubles, nullptr, 0, nullptr), nullptr, ERROR_NOT_ENOUGH_MEMORY);
   SetLastError(kMarker);
-  ExpectFailure(_beginthreadex(nullptr, 0, &CountsStart, nullptr, CREATE_SUSPENDED, nullptr),
-                uintptr_t{0}, ERROR_NOT_SUPPORTED);
+  ExpectFailure(_beginthreadex(nullptr, 0, &CountsStart, nullptr, CREATE_SUSPENDED, nullptr), uintptr_t{0},
+                ERROR_NOT_SUPPORTED);
   SetLastError(kMarker);
-  ExpectFailure(_beginthreadex(nullptr, 0, nullptr, nullptr, 0, nullptr), uintptr_t{0},
-                ERROR_INVALID_PARAMETER);
+  ExpectFailure(_beginthreadex(nullptr, 0, nullptr, nullptr, 0, nullptr), uintptr_t{0}, ERROR_INVALID_PARAMETER);
   EXPECT_EQ(g_started.load(), 0);
   DWORD code = 0;
   SetLastError(kMarker);

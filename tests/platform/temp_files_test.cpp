@@ -84,8 +84,7 @@ TEST_F(TempFiles, NumberZeroCreatesANewFileEachTime) {
 TEST_F(TempFiles, TempNamesFailOnBadFolders) {
   WCHAR name[MAX_PATH];
   SetLastError(kMarker);
-  ExpectFailure(GetTempFileNameW(Win(u"absent").c_str(), u"v", 0, name), 0u,
-                ERROR_PATH_NOT_FOUND);
+  ExpectFailure(GetTempFileNameW(Win(u"absent").c_str(), u"v", 0, name), 0u, ERROR_PATH_NOT_FOUND);
   std::u16string tooLong = u"Z:\\" + std::u16string(MAX_PATH - 16, u'x');
   SetLastError(kMarker);
   ExpectFailure(GetTempFileNameW(tooLong.c_str(), u"v", 0, name), 0u, ERROR_BUFFER_OVERFLOW);
@@ -110,8 +109,7 @@ TEST(ModuleFileName, IsTheRunningExecutableInWindowsForm) {
   ExpectFailure(GetModuleFileNameW(nullptr, small, 6), 6u, ERROR_INSUFFICIENT_BUFFER);
   EXPECT_EQ(std::u16string(small), path.substr(0, 5));
   SetLastError(kMarker);
-  ExpectFailure(GetModuleFileNameW(reinterpret_cast<HMODULE>(0x1234), buffer, MAX_PATH), 0u,
-                ERROR_MOD_NOT_FOUND);
+  ExpectFailure(GetModuleFileNameW(reinterpret_cast<HMODULE>(0x1234), buffer, MAX_PATH), 0u, ERROR_MOD_NOT_FOUND);
   // The process's own instance names the program too.
   WCHAR own[MAX_PATH];
   DWORD ownLength = GetModuleFileNameW(GetModuleHandleW(nullptr), own, MAX_PATH);

@@ -24,7 +24,10 @@ TEST(MultiByteToWideChar, ConvertsUtf8AndReplacesWhatIsInvalid) {
       {"part of a text", "abcdef", 2, u"ab"},
       {"two-byte", "caf\xc3\xa9", 5, u"caf\u00e9"},
       {"four-byte becomes a pair", "\xf0\x9f\x98\x80", 4, u"\U0001F600"},
-      {"stray byte", "a\xff" "b", 3, u"a\uFFFDb"},
+      {"stray byte",
+       "a\xff"
+       "b",
+       3, u"a\uFFFDb"},
       {"cut sequence", "a\xe2\x82", 3, u"a\uFFFD"},
       {"byte order mark kept", "\xef\xbb\xbfx", 4, u"\uFEFFx"},
   };
@@ -34,8 +37,8 @@ TEST(MultiByteToWideChar, ConvertsUtf8AndReplacesWhatIsInvalid) {
       int needed = MultiByteToWideChar(codePage, 0, c.bytes.c_str(), c.length, nullptr, 0);
       EXPECT_EQ(needed, static_cast<int>(c.wide.size()));
       std::u16string out(c.wide.size() + 4, u'#');
-      int written = MultiByteToWideChar(codePage, 0, c.bytes.c_str(), c.length, out.data(),
-                                        static_cast<int>(out.size()));
+      int written =
+          MultiByteToWideChar(codePage, 0, c.bytes.c_str(), c.length, out.data(), static_cast<int>(out.size()));
       ASSERT_EQ(written, static_cast<int>(c.wide.size()));
       EXPECT_EQ(out.substr(0, c.wide.size()), c.wide);
       EXPECT_EQ(out[c.wide.size()], u'#') << "wrote past the converted text";
@@ -54,37 +57,25 @@ TEST(TextConversions, RefuseBadArgumentsWithThePlatformsErrors) {
   char narrow[4];
   BOOL used = FALSE;
   const ConversionFailure cases[] = {
-      {"strict, invalid input",
-       [&] { return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "a\xff", 2, wide, 4); },
+      {"strict, invalid input", [&] { return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "a\xff", 2, wide, 4); },
        ERROR_NO_UNICODE_TRANSLATION},
-      {"output too small",
-       [&] { return MultiByteToWideChar(CP_UTF8, 0, "abcdef", 6, wide, 4); },
+      {"output too small", [&] { return MultiByteToWideChar(CP_UTF8, 0, "abcdef", 6, wide, 4); },
        ERROR_INSUFFICIENT_BUFFER},
-      {"no input", [&] { return MultiByteToWideChar(CP_UTF8, 0, nullptr, 3, wide, 4); },
-       ERROR_INVALID_PARAMETER},
-      {"zero length", [&] { return MultiByteToWideChar(CP_UTF8, 0, "a", 0, wide, 4); },
-       ERROR_INVALID_PARAMETER},
-      {"other code page", [&] { return MultiByteToWideChar(1252, 0, "a", 1, wide, 4); },
-       ERROR_INVALID_PARAMETER},
-      {"unknown flag", [&] { return MultiByteToWideChar(CP_UTF8, 0x1, "a", 1, wide, 4); },
-       ERROR_INVALID_FLAGS},
+      {"no input", [&] { return MultiByteToWideChar(CP_UTF8, 0, nullptr, 3, wide, 4); }, ERROR_INVALID_PARAMETER},
+      {"zero length", [&] { return MultiByteToWideChar(CP_UTF8, 0, "a", 0, wide, 4); }, ERROR_INVALID_PARAMETER},
+      {"other code page", [&] { return MultiByteToWideChar(1252, 0, "a", 1, wide, 4); }, ERROR_INVALID_PARAMETER},
+      {"unknown flag", [&] { return MultiByteToWideChar(CP_UTF8, 0x1, "a", 1, wide, 4); }, ERROR_INVALID_FLAGS},
       {"wide, strict, lone surrogate",
-       [&] {
-         return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, u"\xD800", 1, narrow, 4,
-                                    nullptr, nullptr);
-       },
+       [&] { return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, u"\xD800", 1, narrow, 4, nullptr, nullptr); },
        ERROR_NO_UNICODE_TRANSLATION},
       {"wide, output too small",
        [&] { return WideCharToMultiByte(CP_ACP, 0, u"\u00e9\u00e9\u00e9", 3, narrow, 4, nullptr, nullptr); },
        ERROR_INSUFFICIENT_BUFFER},
       {"wide, default character for UTF-8",
-       [&] { return WideCharToMultiByte(CP_UTF8, 0, u"a", 1, narrow, 4, "?", nullptr); },
-       ERROR_INVALID_PARAMETER},
+       [&] { return WideCharToMultiByte(CP_UTF8, 0, u"a", 1, narrow, 4, "?", nullptr); }, ERROR_INVALID_PARAMETER},
       {"wide, used-default flag for UTF-8",
-       [&] { return WideCharToMultiByte(CP_UTF8, 0, u"a", 1, narrow, 4, nullptr, &used); },
-       ERROR_INVALID_PARAMETER},
-      {"wide, no input",
-       [&] { return WideCharToMultiByte(CP_UTF8, 0, nullptr, 1, narrow, 4, nullptr, nullptr); },
+       [&] { return WideCharToMultiByte(CP_UTF8, 0, u"a", 1, narrow, 4, nullptr, &used); }, ERROR_INVALID_PARAMETER},
+      {"wide, no input", [&] { return WideCharToMultiByte(CP_UTF8, 0, nullptr, 1, narrow, 4, nullptr, nullptr); },
        ERROR_INVALID_PARAMETER},
   };
   for (const ConversionFailure& c : cases) {
@@ -105,15 +96,18 @@ TEST(WideCharToMultiByte, ConvertsToUtf8) {
       {u"abc", -1, std::string("abc\0", 4)},
       {u"caf\u00e9", 4, "caf\xc3\xa9"},
       {u"\U0001F600", 2, "\xf0\x9f\x98\x80"},
-      {u"a\xDC00" u"b", 3, "a\xef\xbf\xbd" "b"},
+      {u"a\xDC00"
+       u"b",
+       3,
+       "a\xef\xbf\xbd"
+       "b"},
   };
   for (const Case& c : cases) {
-    int needed =
-        WideCharToMultiByte(CP_ACP, 0, c.wide.c_str(), c.length, nullptr, 0, nullptr, nullptr);
+    int needed = WideCharToMultiByte(CP_ACP, 0, c.wide.c_str(), c.length, nullptr, 0, nullptr, nullptr);
     EXPECT_EQ(needed, static_cast<int>(c.bytes.size()));
     std::string out(c.bytes.size(), '#');
-    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, c.wide.c_str(), c.length, out.data(),
-                                  static_cast<int>(out.size()), nullptr, nullptr),
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, c.wide.c_str(), c.length, out.data(), static_cast<int>(out.size()),
+                                  nullptr, nullptr),
               needed);
     EXPECT_EQ(out, c.bytes);
   }
@@ -128,14 +122,12 @@ TEST(Wsprintf, FormatsTheConversionsTheShellUses) {
   const char16_t* nullText = nullptr;
   const FormatCase cases[] = {
       {u"applicationWidth=800", [](WCHAR* b) { return wsprintfW(b, u"applicationWidth=%d", 800); }},
-      {u"CreateProcess failed!ERROR: 2",
-       [](WCHAR* b) { return wsprintfW(b, u"CreateProcess failed!ERROR: %d", 2); }},
+      {u"CreateProcess failed!ERROR: 2", [](WCHAR* b) { return wsprintfW(b, u"CreateProcess failed!ERROR: %d", 2); }},
       {u"-42 4294967295", [](WCHAR* b) { return wsprintfW(b, u"%i %u", -42, 0xFFFFFFFFu); }},
       {u"-2147483648", [](WCHAR* b) { return wsprintfW(b, u"%d", INT32_MIN); }},
       {u"ff FF 0x1f", [](WCHAR* b) { return wsprintfW(b, u"%x %X %#x", 255, 255, 31); }},
       {u"000000AB", [](WCHAR* b) { return wsprintfW(b, u"%08X", 0xAB); }},
-      {u"[   7][7   ][-0007]",
-       [](WCHAR* b) { return wsprintfW(b, u"[%4d][%-4d][%05d]", 7, 7, -7); }},
+      {u"[   7][7   ][-0007]", [](WCHAR* b) { return wsprintfW(b, u"[%4d][%-4d][%05d]", 7, 7, -7); }},
       {u"os=Windows 10", [](WCHAR* b) { return wsprintfW(b, u"os=%s", u"Windows 10"); }},
       {u"C:\\app\\\\flashModules\\Kestrel.swf",
        [](WCHAR* b) { return wsprintfW(b, u"%s\\flashModules\\Kestrel.swf", u"C:\\app\\"); }},

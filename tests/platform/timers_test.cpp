@@ -17,9 +17,7 @@ std::vector<Tick>& Ticks() {
 }
 int g_witnessTicks = 0;
 
-void CALLBACK CountingProc(HWND window, UINT message, UINT_PTR id, DWORD) {
-  Ticks().push_back({window, message, id});
-}
+void CALLBACK CountingProc(HWND window, UINT message, UINT_PTR id, DWORD) { Ticks().push_back({window, message, id}); }
 void CALLBACK WitnessProc(HWND, UINT, UINT_PTR, DWORD) { ++g_witnessTicks; }
 void CALLBACK NeverProc(HWND, UINT, UINT_PTR, DWORD) { ADD_FAILURE() << "a procedure of no live timer ran"; }
 

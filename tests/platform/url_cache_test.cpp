@@ -174,8 +174,7 @@ TEST_F(UrlCacheSizeProtocol, RecordDescribesTheEntryFromTheSameBuffer) {
   // Every string lies in the caller's buffer, after the record.
   const auto* begin = entry.buffer().data() + sizeof(INTERNET_CACHE_ENTRY_INFOW);
   const auto* end = entry.buffer().data() + entry.buffer().size();
-  for (const WCHAR* text :
-       {info->lpszSourceUrlName, info->lpszLocalFileName, info->lpszFileExtension}) {
+  for (const WCHAR* text : {info->lpszSourceUrlName, info->lpszLocalFileName, info->lpszFileExtension}) {
     const auto* at = reinterpret_cast<const unsigned char*>(text);
     EXPECT_TRUE(at >= begin && at < end);
   }
@@ -385,8 +384,7 @@ class StreamHolder {
       RetrieveUrlCacheEntryStreamW(url.c_str(), nullptr, &size, TRUE, 0);
       std::vector<void*> buffer(size / sizeof(void*) + 1);
       HANDLE stream = RetrieveUrlCacheEntryStreamW(
-          url.c_str(), reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data()), &size, TRUE,
-          0);
+          url.c_str(), reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data()), &size, TRUE, 0);
       char status = stream ? 'L' : 'E';
       if (write(ready[1], &status, 1) != 1) _exit(3);
       char ignored;
@@ -434,8 +432,7 @@ TEST_F(UrlCacheLock, LockHoldsAcrossProcessesAndEndsWithTheHolder) {
     EXPECT_TRUE(entries[0].inUse);
 
     holder.End(crash);
-    EXPECT_TRUE(DeleteUrlCacheEntryW(kMovieUrl))
-        << "crash=" << crash << " error " << GetLastError();
+    EXPECT_TRUE(DeleteUrlCacheEntryW(kMovieUrl)) << "crash=" << crash << " error " << GetLastError();
   }
 }
 
@@ -586,9 +583,7 @@ TEST_F(UrlCacheStore, ListShowsEveryEntryInOrder) {
     ULONGLONG size;
     bool inUse;
     std::string bytes;
-  } expected[] = {{u"http://a/1", 3, false, "one"},
-                  {u"http://a/2", 6, true, "second"},
-                  {u"http://a/3", 0, false, ""}};
+  } expected[] = {{u"http://a/1", 3, false, "one"}, {u"http://a/2", 6, true, "second"}, {u"http://a/3", 0, false, ""}};
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(entries[i].url, expected[i].url) << i;
     EXPECT_EQ(entries[i].size, expected[i].size) << i;
@@ -604,10 +599,9 @@ TEST_F(UrlCacheStore, EntryWhoseFileVanishedIsNotFoundAndCanBeDeleted) {
   std::vector<void*> buffer(1024);
   DWORD size = 1024 * sizeof(void*);
   SetLastError(0xBAD);
-  EXPECT_EQ(
-      RetrieveUrlCacheEntryStreamW(
-          kMovieUrl, reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data()), &size, TRUE, 0),
-      nullptr);
+  EXPECT_EQ(RetrieveUrlCacheEntryStreamW(kMovieUrl, reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data()), &size,
+                                         TRUE, 0),
+            nullptr);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_TRUE(DeleteUrlCacheEntryW(kMovieUrl));
   EXPECT_EQ(ProbeError(kMovieUrl), ERROR_FILE_NOT_FOUND);
@@ -700,18 +694,14 @@ class UrlCacheSetting : public UrlCacheFixture {
   }
   void TearDown() override {
     for (const auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
     }
     UrlCacheFixture::TearDown();
   }
   static void Set(const char* name, const std::optional<std::string>& value) {
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
+    if (value) setenv(name, value->c_str(), 1);
+    else unsetenv(name);
   }
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };

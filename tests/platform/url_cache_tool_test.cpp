@@ -38,12 +38,9 @@ class ToolRun {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-      pid_ = -1;
+    posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~ToolRun() { Wait(); }
@@ -51,8 +48,7 @@ class ToolRun {
   ToolResult Wait() {
     if (pid_ > 0) {
       int status = 0;
-      if (waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status))
-        result_.exitCode = WEXITSTATUS(status);
+      if (waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status)) result_.exitCode = WEXITSTATUS(status);
       pid_ = -1;
       result_.out = ReadHostFile(outPath_);
       result_.err = ReadHostFile(errPath_);
@@ -168,8 +164,7 @@ TEST_F(UrlCacheTool, PathPrintsTheFolderAndListOfNothingIsEmpty) {
 // An empty setting quietly meant the user's own cache folder.
 TEST_F(UrlCacheTool, AnEmptyFolderSettingIsAnError) {
   const char* oldHome = getenv("XDG_CACHE_HOME");
-  const std::optional<std::string> savedHome =
-      oldHome ? std::optional<std::string>(oldHome) : std::nullopt;
+  const std::optional<std::string> savedHome = oldHome ? std::optional<std::string>(oldHome) : std::nullopt;
   setenv("XDG_CACHE_HOME", (root_ / "home-cache").c_str(), 1);
   setenv("NUBO_URLCACHE_DIR", "", 1);
   const std::vector<std::string> commands[] = {
@@ -178,8 +173,7 @@ TEST_F(UrlCacheTool, AnEmptyFolderSettingIsAnError) {
     SCOPED_TRACE(args[0]);
     ToolResult result = Run(args);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err,
-              "nubo-urlcache: NUBO_URLCACHE_DIR is set but empty; set it to a folder or unset it\n");
+    EXPECT_EQ(result.err, "nubo-urlcache: NUBO_URLCACHE_DIR is set but empty; set it to a folder or unset it\n");
     EXPECT_EQ(result.out, "");
   }
   if (savedHome) {
@@ -209,10 +203,8 @@ TEST_F(UrlCacheTool, ListShowsEveryUrlUnambiguously) {
     std::u16string url;
     std::string shown;
   } cases[] = {
-      {u"http://a/tab\there", "http://a/tab%09here"},
-      {u"http://a/tab%09here", "http://a/tab%2509here"},
-      {u"http://a/line\nbreak\r", "http://a/line%0Abreak%0D"},
-      {u"http://a/100%", "http://a/100%25"},
+      {u"http://a/tab\there", "http://a/tab%09here"},          {u"http://a/tab%09here", "http://a/tab%2509here"},
+      {u"http://a/line\nbreak\r", "http://a/line%0Abreak%0D"}, {u"http://a/100%", "http://a/100%25"},
       {u"http://a/caf\u00e9", "http://a/caf\xc3\xa9"},
   };
   std::string expected;
@@ -268,13 +260,11 @@ TEST_F(UrlCacheTool, ParallelAddsFromProcessesAndTheProgramLoseNothing) {
   for (int i = 0; i < kToolRuns; ++i) {
     std::string name = "tool" + std::to_string(i);
     runs.push_back(std::make_unique<ToolRun>(
-        scratch_,
-        std::vector<std::string>{"add", "http://p/" + name, Source(name, "bytes " + name)}));
+        scratch_, std::vector<std::string>{"add", "http://p/" + name, Source(name, "bytes " + name)}));
   }
   for (int i = 0; i < kInProcess; ++i) {
     std::string name = "self" + std::to_string(i);
-    EXPECT_TRUE(Add(u"http://p/" + std::u16string(name.begin(), name.end()), "bytes " + name))
-        << name;
+    EXPECT_TRUE(Add(u"http://p/" + std::u16string(name.begin(), name.end()), "bytes " + name)) << name;
   }
   for (auto& run : runs) {
     ToolResult result = run->Wait();

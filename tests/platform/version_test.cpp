@@ -82,9 +82,9 @@ TEST_F(VersionSetting, ReportsTheSettingOrTheDefault) {
 }
 
 TEST_F(VersionSetting, AnUnreadableSettingFails) {
-  for (const char* setting : {"10", "ten", "6.1.2.3", "6.", ".1", "6.1,", "6.1,color=red", "6.1,product=x",
-                              "6.1,suite=0x10000", "6.1,product=256", "5.1,sp=", "6.1,csd=caf\xc3\xa9",
-                              "99999999999.0"}) {
+  for (const char* setting :
+       {"10", "ten", "6.1.2.3", "6.", ".1", "6.1,", "6.1,color=red", "6.1,product=x", "6.1,suite=0x10000",
+        "6.1,product=256", "5.1,sp=", "6.1,csd=caf\xc3\xa9", "99999999999.0"}) {
     SCOPED_TRACE(setting);
     Set(setting);
     BOOL ok = TRUE;

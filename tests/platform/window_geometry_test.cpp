@@ -15,12 +15,21 @@ TEST_F(WindowGeometry, MoveWindowSendsMoveAndSizeForWhatChanged) {
     std::vector<UINT> messages;
     LPARAM move, size;  // lParams expected for WM_MOVE / WM_SIZE
   } rows[] = {
-      {"popup moved and sized", WS_POPUP, {10, 20, 300, 200}, {WM_MOVE, WM_SIZE}, MAKELPARAM(10, 20), MAKELPARAM(300, 200)},
+      {"popup moved and sized",
+       WS_POPUP,
+       {10, 20, 300, 200},
+       {WM_MOVE, WM_SIZE},
+       MAKELPARAM(10, 20),
+       MAKELPARAM(300, 200)},
       {"popup moved only", WS_POPUP, {10, 20, 100, 100}, {WM_MOVE}, MAKELPARAM(10, 20), 0},
       {"popup sized only", WS_POPUP, {0, 0, 640, 480}, {WM_SIZE}, 0, MAKELPARAM(640, 480)},
       {"popup unchanged", WS_POPUP, {0, 0, 100, 100}, {}, 0, 0},
-      {"overlapped: client values", WS_OVERLAPPEDWINDOW, {10, 20, 300, 200}, {WM_MOVE, WM_SIZE},
-       MAKELPARAM(18, 51), MAKELPARAM(284, 161)},
+      {"overlapped: client values",
+       WS_OVERLAPPEDWINDOW,
+       {10, 20, 300, 200},
+       {WM_MOVE, WM_SIZE},
+       MAKELPARAM(18, 51),
+       MAKELPARAM(284, 161)},
   };
   for (const Row& row : rows) {
     HWND window = Create(row.style, 0, 0, 100, 100);
@@ -104,13 +113,10 @@ TEST_F(WindowGeometry, TopMostWindowsStayInABandAboveTheOthers) {
     std::vector<HWND> order;
     std::vector<HWND> topmost;
   } steps[] = {
-      {a, HWND_TOPMOST, {a, c, b}, {a}},
-      {b, HWND_TOP, {a, b, c}, {a}},  // raised only to the top of its own band
-      {c, HWND_TOPMOST, {c, a, b}, {c, a}},
-      {a, HWND_NOTOPMOST, {c, a, b}, {c}},  // first of the normal band
-      {b, HWND_TOP, {c, b, a}, {c}},
-      {c, HWND_BOTTOM, {b, a, c}, {}},  // the bottom ends top-most
-      {a, HWND_NOTOPMOST, {b, a, c}, {}},  // no effect on a normal window
+      {a, HWND_TOPMOST, {a, c, b}, {a}},    {b, HWND_TOP, {a, b, c}, {a}},  // raised only to the top of its own band
+      {c, HWND_TOPMOST, {c, a, b}, {c, a}}, {a, HWND_NOTOPMOST, {c, a, b}, {c}},  // first of the normal band
+      {b, HWND_TOP, {c, b, a}, {c}},        {c, HWND_BOTTOM, {b, a, c}, {}},      // the bottom ends top-most
+      {a, HWND_NOTOPMOST, {b, a, c}, {}},                                         // no effect on a normal window
   };
   int index = 0;
   for (const Step& step : steps) {
@@ -141,8 +147,8 @@ TEST_F(WindowGeometry, SetWindowPosKeepsWhatItsFlagsKeep) {
   SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_HIDEWINDOW);
   EXPECT_FALSE(IsWindowVisible(window));
   SetLastError(0);
-  EXPECT_FALSE(SetWindowPos(window, reinterpret_cast<HWND>(static_cast<uintptr_t>(0x999)), 0, 0, 0, 0,
-                            SWP_NOMOVE | SWP_NOSIZE));
+  EXPECT_FALSE(
+      SetWindowPos(window, reinterpret_cast<HWND>(static_cast<uintptr_t>(0x999)), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 }
 
@@ -234,8 +240,8 @@ TEST_F(WindowGeometry, UntrustedPositionsAndSizesAreClampedToTheMessageRange) {
     EXPECT_EQ(WindowRectOf(created), row.rect);
     // (kMin itself is CW_USEDEFAULT to CreateWindowExW.)
     // A child at the far corner of a far parent still has a screen position that adds up.
-    HWND child = CreateWindowExW(0, kTestClass, u"", WS_CHILD, kMax, kMax, kMax, kMax, created,
-                                 nullptr, nullptr, nullptr);
+    HWND child =
+        CreateWindowExW(0, kTestClass, u"", WS_CHILD, kMax, kMax, kMax, kMax, created, nullptr, nullptr, nullptr);
     ASSERT_NE(child, nullptr);
     POINT origin{0, 0};
     ClientToScreen(child, &origin);

@@ -85,8 +85,8 @@ class WindowTest : public ::testing::Test {
     desktop::Reset();
   }
 
-  HWND Create(DWORD style, int x, int y, int width, int height, HWND parent = nullptr,
-              DWORD exStyle = 0, const char16_t* title = u"test") {
+  HWND Create(DWORD style, int x, int y, int width, int height, HWND parent = nullptr, DWORD exStyle = 0,
+              const char16_t* title = u"test") {
     return CreateWindowExW(exStyle, kTestClass, title, style, x, y, width, height, parent, nullptr,
                            GetModuleHandleW(nullptr), nullptr);
   }

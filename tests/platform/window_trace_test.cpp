@@ -35,14 +35,13 @@ class WindowTrace : public WindowTest {
   std::string path;
 };
 
-std::string Expect(const char* event, HWND window, const char* title, int x, int y, int w, int h,
-                   bool visible, bool minimized, bool topmost) {
+std::string Expect(const char* event, HWND window, const char* title, int x, int y, int w, int h, bool visible,
+                   bool minimized, bool topmost) {
   std::ostringstream out;
   out << "{\"event\":\"" << event << "\",\"window\":" << reinterpret_cast<uintptr_t>(window)
       << ",\"class\":\"NuboTestWindow\",\"title\":\"" << title << "\",\"x\":" << x << ",\"y\":" << y
       << ",\"width\":" << w << ",\"height\":" << h << ",\"visible\":" << (visible ? "true" : "false")
-      << ",\"minimized\":" << (minimized ? "true" : "false") << ",\"topmost\":" << (topmost ? "true" : "false")
-      << "}";
+      << ",\"minimized\":" << (minimized ? "true" : "false") << ",\"topmost\":" << (topmost ? "true" : "false") << "}";
   return out.str();
 }
 

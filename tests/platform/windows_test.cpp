@@ -19,8 +19,8 @@ TEST_F(WindowLifecycle, CreationSendsItsMessagesWithTheCreationParameter) {
     }
     return std::nullopt;
   };
-  HWND window = CreateWindowExW(0, kTestClass, u"Title", WS_POPUP | WS_VISIBLE, 10, 20, 300, 200,
-                                nullptr, nullptr, GetModuleHandleW(nullptr), &marker);
+  HWND window = CreateWindowExW(0, kTestClass, u"Title", WS_POPUP | WS_VISIBLE, 10, 20, 300, 200, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), &marker);
   ASSERT_NE(window, nullptr);
   // Shown at creation, the window is activated and takes the focus last.
   EXPECT_EQ(MessagesOf(window), (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SETFOCUS}));
@@ -73,8 +73,7 @@ TEST_F(WindowLifecycle, CreationFailsForBadClassOrParent) {
   };
   for (const Row& row : rows) {
     SetLastError(0);
-    EXPECT_EQ(CreateWindowExW(0, row.cls, u"", row.style, 0, 0, 1, 1, row.parent, nullptr, nullptr, nullptr),
-              nullptr);
+    EXPECT_EQ(CreateWindowExW(0, row.cls, u"", row.style, 0, 0, 1, 1, row.parent, nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(GetLastError(), row.error);
   }
 }
@@ -109,8 +108,8 @@ TEST_F(WindowLifecycle, ClassesAreFoundWithoutRegardToCaseAndRegisteredOnce) {
 }
 
 TEST_F(WindowLifecycle, StaticIsASystemClassThatClosesLikeAnyWindow) {
-  HWND host = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
+  HWND host =
+      CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(host, nullptr);
   EXPECT_NE(GetWindowLongPtrW(host, GWLP_WNDPROC), 0);
   SendMessageW(host, WM_CLOSE, 0, 0);
@@ -203,10 +202,9 @@ TEST_F(WindowLifecycle, DestroyWindowGoesThroughTheTreeInThePlatformsOrder) {
   for (const Recorded& r : Log()) seen.emplace_back(r.window, r.message);
   // The focus goes first (the parent had it since it was shown), then the tree.
   std::vector<std::pair<HWND, UINT>> expected = {
-      {parent, WM_KILLFOCUS},
-      {parent, WM_DESTROY},        {first, WM_DESTROY},  {grandchild, WM_DESTROY},
-      {grandchild, WM_NCDESTROY}, {first, WM_NCDESTROY}, {second, WM_DESTROY},
-      {second, WM_NCDESTROY},     {parent, WM_NCDESTROY},
+      {parent, WM_KILLFOCUS},   {parent, WM_DESTROY},       {first, WM_DESTROY},
+      {grandchild, WM_DESTROY}, {grandchild, WM_NCDESTROY}, {first, WM_NCDESTROY},
+      {second, WM_DESTROY},     {second, WM_NCDESTROY},     {parent, WM_NCDESTROY},
   };
   EXPECT_EQ(seen, expected);
   for (HWND gone : {parent, first, grandchild, second}) EXPECT_FALSE(IsWindow(gone));
@@ -269,7 +267,11 @@ TEST_F(WindowLifecycle, EveryCallOnADestroyedWindowFailsWithTheWindowHandleError
       {"SetWindowTextW", [&] { return !SetWindowTextW(gone, u"x"); }},
       {"GetWindowTextW", [&] { return GetWindowTextW(gone, text, 4) == 0; }},
       {"EndDialog", [&] { return !EndDialog(gone, 1); }},
-      {"ClientToScreen", [&] { POINT p{0, 0}; return !ClientToScreen(gone, &p); }},
+      {"ClientToScreen",
+       [&] {
+         POINT p{0, 0};
+         return !ClientToScreen(gone, &p);
+       }},
   };
   for (const Row& row : rows) {
     SetLastError(0);
@@ -313,7 +315,6 @@ TEST_F(WindowLifecycle, TextIsCutToTheBuffer) {
   EXPECT_EQ(FindWindowW(kTestClass, u"Other"), window);
   EXPECT_EQ(FindWindowW(nullptr, u"NuboContainer"), nullptr);
 }
-
 
 // A movie whose windows each opened two more made 22,646 windows until memory ran out; the
 // platform stops a process at 10,000.

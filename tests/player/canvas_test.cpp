@@ -61,9 +61,7 @@ TEST(CanvasPixels, DrawingsGiveTheExactPixelsTheStandardFixes) {
          c.FillRect(10, 10, 20, 20);
        },
        {{10, 10, kRed}, {29, 29, kRed}, {9, 10, kClear}, {30, 29, kClear}, {29, 30, kClear}}},
-      {"the default fill is opaque black",
-       [](Canvas& c) { c.FillRect(0, 0, 5, 5); },
-       {{2, 2, kBlack}, {6, 6, kClear}}},
+      {"the default fill is opaque black", [](Canvas& c) { c.FillRect(0, 0, 5, 5); }, {{2, 2, kBlack}, {6, 6, kClear}}},
       {"a negative size fills towards the origin",
        [](Canvas& c) { c.FillRect(10, 10, -5, -5); },
        {{5, 5, kBlack}, {9, 9, kBlack}, {10, 10, kClear}}},
@@ -286,9 +284,9 @@ TEST(CanvasPixels, ImageDataOutsideTheCanvasIsTransparentAndTheDirtyRectangleLim
   canvas.FillRect(0, 0, 4, 4);
   std::vector<uint8_t> back(6 * 6 * 4, 99);
   canvas.GetImageData(-1, -1, 6, 6, back.data());
-  EXPECT_EQ(back[0 * 4 + 3], 0);            // (-1, -1)
+  EXPECT_EQ(back[0 * 4 + 3], 0);              // (-1, -1)
   EXPECT_EQ(back[(1 * 6 + 1) * 4 + 3], 255);  // (0, 0)
-  EXPECT_EQ(back[(5 * 6 + 5) * 4 + 3], 0);  // (4, 4)
+  EXPECT_EQ(back[(5 * 6 + 5) * 4 + 3], 0);    // (4, 4)
 
   const std::vector<uint8_t> red(4 * 4 * 4, 255);
   canvas.PutImageData(red.data(), 4, 4, 0, 0, 1, 1, 2, -1);  // the dirty rectangle is (1, 0) 2×1
@@ -324,7 +322,7 @@ TEST(CanvasCoverage, EdgePixelsCarryTheirCoveredShare) {
     }
   }
   EXPECT_NEAR(total, kPi * 20 * 20, kPi * 20 * 20 * 0.005);  // area within half a percent
-  EXPECT_GT(partial, 60);  // the rim is antialiased, not stair-stepped
+  EXPECT_GT(partial, 60);                                    // the rim is antialiased, not stair-stepped
   EXPECT_EQ(At(canvas, 50, 50)[3], 255);
   EXPECT_EQ(At(canvas, 50, 28)[3], 0);
   EXPECT_EQ(At(canvas, 50, 31)[3], 255);
@@ -529,8 +527,8 @@ TEST(CanvasText, TextIsDrawnWhereItsMetricsSay) {
     const char* align;
     const char* baseline;
   };
-  const Case cases[] = {{"start", "alphabetic"}, {"center", "middle"}, {"right", "top"}, {"left", "bottom"},
-                        {"end", "hanging"}};
+  const Case cases[] = {
+      {"start", "alphabetic"}, {"center", "middle"}, {"right", "top"}, {"left", "bottom"}, {"end", "hanging"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.align) + " / " + c.baseline);
     Canvas canvas(400, 120);

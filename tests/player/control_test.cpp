@@ -161,9 +161,9 @@ TEST_F(PlayerControlTest, EveryFaceAnswersWithOneIdentityAndOneCount) {
   ASSERT_EQ(CoCreateInstance(CLSID_ShockwaveFlash, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                              reinterpret_cast<void**>(&identity)),
             S_OK);
-  const IID faces[] = {IID_IUnknown,      IID_IDispatch,       IID_IShockwaveFlash,           IID_IOleObject,
-                       IID_IOleWindow,    IID_IOleInPlaceObject, IID_IConnectionPointContainer,
-                       IID_IPersist,      IID_IPersistStorage};
+  const IID faces[] = {IID_IUnknown,       IID_IDispatch,         IID_IShockwaveFlash,           IID_IOleObject,
+                       IID_IOleWindow,     IID_IOleInPlaceObject, IID_IConnectionPointContainer, IID_IPersist,
+                       IID_IPersistStorage};
   const ULONG base = 1;
   for (const IID& iid : faces) {
     IUnknown* face = Query<IUnknown>(identity, iid);
@@ -206,9 +206,9 @@ TEST_F(PlayerControlTest, ThePersistFaceTakesAStorageAndNamesTheControlsClass) {
 
 TEST_F(PlayerControlTest, InterfacesItDoesNotHaveAreRefusedWithNone) {
   IUnknown* identity = nullptr;
-  ASSERT_EQ(CoCreateInstance(CLSID_ShockwaveFlash, nullptr, CLSCTX_ALL, IID_IUnknown,
-                             reinterpret_cast<void**>(&identity)),
-            S_OK);
+  ASSERT_EQ(
+      CoCreateInstance(CLSID_ShockwaveFlash, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&identity)),
+      S_OK);
   for (const IID& iid : {IID_IOleClientSite, IID_IStorage, IID_IOleInPlaceSite, IID_IConnectionPoint,
                          DIID__IShockwaveFlashEvents, IID_IDirectDraw4}) {
     void* out = reinterpret_cast<void*>(0x1);
@@ -277,13 +277,17 @@ TEST_F(PlayerControlTest, ActivationWalksTheSiteAndCreatesAChildOfTheHostWindow)
   SiteOptions noServices;
   noServices.services = false;
   const Row rows[] = {
-      {"windowless site", windowless,
+      {"windowless site",
+       windowless,
        {"CanInPlaceActivate", "OnInPlaceActivateEx", "GetWindow", "GetWindowContext", "QueryService"}},
-      {"extended site", extendedOnly,
+      {"extended site",
+       extendedOnly,
        {"CanInPlaceActivate", "OnInPlaceActivateEx", "GetWindow", "GetWindowContext", "QueryService"}},
-      {"plain site", plain,
+      {"plain site",
+       plain,
        {"CanInPlaceActivate", "OnInPlaceActivate", "GetWindow", "GetWindowContext", "QueryService"}},
-      {"site without services", noServices,
+      {"site without services",
+       noServices,
        {"CanInPlaceActivate", "OnInPlaceActivateEx", "GetWindow", "GetWindowContext"}},
   };
   for (const Row& row : rows) {
@@ -478,10 +482,9 @@ TEST_F(PlayerControlTest, ACallTheShellDoesNotAnswerGetsNone) {
   };
   const Row rows[] = {
       {"no return value", [] {}, std::nullopt},
-      {"a value that is not an answer form",
-       [this] { EXPECT_EQ(flash_->SetReturnValue(Bstr(u"true")), E_INVALIDARG); }, std::nullopt},
-      {"an empty string", [this] { EXPECT_EQ(flash_->SetReturnValue(Bstr(u"<string></string>")), S_OK); },
-       u""},
+      {"a value that is not an answer form", [this] { EXPECT_EQ(flash_->SetReturnValue(Bstr(u"true")), E_INVALIDARG); },
+       std::nullopt},
+      {"an empty string", [this] { EXPECT_EQ(flash_->SetReturnValue(Bstr(u"<string></string>")), S_OK); }, u""},
       {"the last value wins",
        [this] {
          flash_->SetReturnValue(Bstr(u"<string>first</string>"));
@@ -546,9 +549,7 @@ TEST_F(PlayerControlTest, AMovieReplacedInsideItsOwnCallLivesUntilTheLoopFreesIt
   Play();
   auto next = std::make_shared<TestMovie>();
   SetMovieLoaderForTesting(TestMovieLoader({{u"Z:\\next.swf", next}}));
-  site_->onFlashCall = [this](const std::u16string&) {
-    EXPECT_EQ(flash_->LoadMovie(0, Bstr(u"Z:\\next.swf")), S_OK);
-  };
+  site_->onFlashCall = [this](const std::u16string&) { EXPECT_EQ(flash_->LoadMovie(0, Bstr(u"Z:\\next.swf")), S_OK); };
   EXPECT_EQ(movie_->CallOut(u"LoadNext"), std::nullopt);
   EXPECT_EQ(movie_->liveInstances(), 1) << "freed while its call was running";
   EXPECT_EQ(movie_->CallOut(u"again"), std::nullopt) << "a replaced movie no longer reaches the shell";
@@ -573,9 +574,9 @@ TEST_F(PlayerControlTest, CallFunctionRunsAPublishedFunction) {
   EXPECT_EQ(Take(response), u"<string>[a&amp;b][][A&lt;]&lt;&amp;&gt;</string>");
   EXPECT_EQ(movie_->invocations().back(), (TestMovie::Call{u"echo", {u"a&b", u"", u"A<"}}));
   // The response is optional.
-  EXPECT_EQ(flash_->CallFunction(Bstr(u"<invoke name=\"echo\" returntype=\"xml\"><arguments></arguments></invoke>"),
-                                 nullptr),
-            S_OK);
+  EXPECT_EQ(
+      flash_->CallFunction(Bstr(u"<invoke name=\"echo\" returntype=\"xml\"><arguments></arguments></invoke>"), nullptr),
+      S_OK);
 }
 
 TEST_F(PlayerControlTest, CallFunctionFailsWhenNothingCanAnswer) {
@@ -719,9 +720,9 @@ TEST_F(PlayerControlTest, CloseStopsTheMovie) {
   EXPECT_EQ(ole_->GetClientSite(&site), S_OK);
   EXPECT_EQ(site, nullptr);
   BSTR response = nullptr;
-  EXPECT_EQ(flash_->CallFunction(Bstr(u"<invoke name=\"f\" returntype=\"xml\"><arguments></arguments></invoke>"),
-                                 &response),
-            E_FAIL);
+  EXPECT_EQ(
+      flash_->CallFunction(Bstr(u"<invoke name=\"f\" returntype=\"xml\"><arguments></arguments></invoke>"), &response),
+      E_FAIL);
 }
 
 // ---- properties ----------------------------------------------------------------------------------------
@@ -810,9 +811,9 @@ TEST_F(PlayerControlTest, ArmedMovieCallsFail) {
   movie_->Publish(u"f", [](const Strings&) { return std::u16string(u"x"); });
   faults::Fail(faults::Step::CallFunction, E_UNEXPECTED);
   BSTR response = nullptr;
-  EXPECT_EQ(flash_->CallFunction(Bstr(u"<invoke name=\"f\" returntype=\"xml\"><arguments></arguments></invoke>"),
-                                 &response),
-            E_UNEXPECTED);
+  EXPECT_EQ(
+      flash_->CallFunction(Bstr(u"<invoke name=\"f\" returntype=\"xml\"><arguments></arguments></invoke>"), &response),
+      E_UNEXPECTED);
   faults::Fail(faults::Step::SetReturnValue, E_UNEXPECTED);
   site_->onFlashCall = [this](const std::u16string&) {
     EXPECT_EQ(flash_->SetReturnValue(Bstr(u"<string>x</string>")), E_UNEXPECTED);

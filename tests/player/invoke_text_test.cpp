@@ -43,7 +43,7 @@ TEST(InvokeTextDecode, NamedAndNumericReferences) {
       {u"&#xD800;", u"&#xD800;"},
       {u"&#x110000;", u"&#x110000;"},
       {u"&amp", u"&amp"},
-      {u"&am&amp;", u"&am&"},        // a reference ends at the first character it cannot hold
+      {u"&am&amp;", u"&am&"},  // a reference ends at the first character it cannot hold
       {u"&#6 5;&a-b;", u"&#6 5;&a-b;"},
   };
   for (const Row& row : rows) EXPECT_EQ(DecodeXmlEntities(row.in), row.out);

@@ -31,9 +31,9 @@ class RecordingSite final : public IOleClientSite,
  public:
   explicit RecordingSite(HWND host, SiteOptions options = {}) : host_(host), options_(options) {}
 
-  std::vector<std::string> calls;             // site calls, in order
-  std::vector<std::u16string> flashCalls;     // request texts of the FlashCall events
-  std::vector<long> readyStates;              // arguments of the ready-state events
+  std::vector<std::string> calls;          // site calls, in order
+  std::vector<std::u16string> flashCalls;  // request texts of the FlashCall events
+  std::vector<long> readyStates;           // arguments of the ready-state events
   std::function<void(const std::u16string&)> onFlashCall;
   ULONG refs = 0;
 

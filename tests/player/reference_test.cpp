@@ -138,8 +138,8 @@ TEST(ReferenceRenderer, DrawingsMatchTheReferenceWithinTheStatedTolerance) {
     }
     const double share = static_cast<double>(far) / (kWidth * kHeight);
     const double mean = sum / (kWidth * kHeight * 4);
-    std::printf("%-20s %.3f%% of pixels beyond %d, mean difference %.3f\n", name.c_str(), share * 100,
-                kEdgeDifference, mean);
+    std::printf("%-20s %.3f%% of pixels beyond %d, mean difference %.3f\n", name.c_str(), share * 100, kEdgeDifference,
+                mean);
     EXPECT_LE(share, kEdgeShare) << name;
     EXPECT_LE(mean, kMeanDifference) << name;
   }

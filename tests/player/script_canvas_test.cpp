@@ -350,13 +350,14 @@ TEST(ScriptStageTime, ARunawayListenerOrFrameIsStoppedAndTheMovieGoesOn) {
     var clicks = 0;
     stage.addEventListener("click", function () { clicks++; if (clicks === 1) for (;;) {} trace("click " + clicks); });
     requestAnimationFrame(function () { for (;;) {} });
-  )JS", "runaway.js", kDefaultHeapBudget, std::chrono::milliseconds(200));
+  )JS",
+                                                 "runaway.js", kDefaultHeapBudget, std::chrono::milliseconds(200));
   ASSERT_NE(movie, nullptr);
   movie->Start(host);
   StageEvent click;
   click.type = "click";
   movie->DispatchStageEvent(click);  // stopped after its time
-  movie->RunFrame(1);                 // stopped too
+  movie->RunFrame(1);                // stopped too
   movie->DispatchStageEvent(click);
   EXPECT_THAT(host.traces, ElementsAre("click 2"));
 }

@@ -54,9 +54,7 @@ class FakeHost : public MovieHost {
     EXPECT_FALSE(gone) << "a trace reached the host of a destroyed movie: " << line;
     traces.push_back(line);
   }
-  const std::vector<std::pair<std::u16string, std::u16string>>& Parameters() const override {
-    return parameters;
-  }
+  const std::vector<std::pair<std::u16string, std::u16string>>& Parameters() const override { return parameters; }
   SIZE StageSize() const override { return stage; }
 
   std::map<std::u16string, std::u16string> answers;
@@ -99,7 +97,6 @@ void PumpPastSentinel(UINT ms) {
 
 class ScriptMovieTest : public testing::Test {
  protected:
-
   // Writes the bytes as a movie file; its Windows path.
   std::u16string WriteMovie(const std::string& bytes, const std::string& leaf = "movie.js") {
     const std::string path = dir_ + "/" + leaf;
@@ -108,8 +105,7 @@ class ScriptMovieTest : public testing::Test {
   }
 
   // Loads the source; a failed load fails the calling test at its line.
-  std::unique_ptr<Movie> Load(const std::string& source,
-                              std::source_location where = std::source_location::current()) {
+  std::unique_ptr<Movie> Load(const std::string& source, std::source_location where = std::source_location::current()) {
     SCOPED_TRACE(testing::Message() << "movie loaded from line " << where.line());
     HRESULT hr = E_UNEXPECTED;
     std::unique_ptr<Movie> movie = LoadScriptMovie(WriteMovie(source), &hr);
@@ -119,8 +115,7 @@ class ScriptMovieTest : public testing::Test {
   }
 
   // Loads the source and starts it on `host`.
-  std::unique_ptr<Movie> Play(const std::string& source,
-                              std::source_location where = std::source_location::current()) {
+  std::unique_ptr<Movie> Play(const std::string& source, std::source_location where = std::source_location::current()) {
     std::unique_ptr<Movie> movie = Load(source, where);
     if (movie) movie->Start(host);
     return movie;
@@ -223,8 +218,7 @@ TEST_F(ScriptMovieTest, ExternalCallConvertsArgumentsAndReturnsTheAnswerOrNull) 
   )");
   EXPECT_THAT(host.calls,
               ElementsAre(RecordedCall{u"Resize", {u"800", u"600.5", u"null", u"undefined", u"[object Object]", u""}},
-                          RecordedCall{u"Empty", {}}, RecordedCall{u"Unanswered", {}},
-                          RecordedCall{u"42", {}}));
+                          RecordedCall{u"Empty", {}}, RecordedCall{u"Unanswered", {}}, RecordedCall{u"42", {}}));
   EXPECT_THAT(host.traces, ElementsAre("string done", "string true", "true"));
 }
 
@@ -238,8 +232,7 @@ TEST_F(ScriptMovieTest, MisusedApiThrowsTypeErrorsTheMovieCanCatch) {
     trace(name(function () { setInterval(); }));
     trace(name(function () { clearTimeout(); clearInterval('nonsense'); clearTimeout(12345); }));
   )");
-  EXPECT_THAT(host.traces,
-              ElementsAre("TypeError", "TypeError", "TypeError", "TypeError", "TypeError", "no error"));
+  EXPECT_THAT(host.traces, ElementsAre("TypeError", "TypeError", "TypeError", "TypeError", "TypeError", "no error"));
   EXPECT_THAT(host.calls, IsEmpty());
 }
 
@@ -661,8 +654,9 @@ trace('finished');
 
 TEST_F(ScriptMovieTest, ASyntaxErrorIsReportedAtStartAndTheMovieDoesNothing) {
   testing::internal::CaptureStderr();
-  auto movie = Play("trace('a');\nvar = ;\nExternalInterface.addCallback('f', function () {});\n"
-                    "setTimeout(function () { trace('t'); }, 0);\n");
+  auto movie = Play(
+      "trace('a');\nvar = ;\nExternalInterface.addCallback('f', function () {});\n"
+      "setTimeout(function () { trace('t'); }, 0);\n");
   const std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_THAT(errors, HasSubstr("movie error: SyntaxError: "));
   EXPECT_THAT(errors, HasSubstr("(line 2"));

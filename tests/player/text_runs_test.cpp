@@ -43,7 +43,11 @@ std::u16string PlainUtf16(const std::string& bytes) {
   std::u16string out;
   for (size_t i = 0; i < bytes.size();) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
-    const size_t extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : 9;
+    const size_t extra = lead < 0x80             ? 0
+                         : (lead & 0xE0) == 0xC0 ? 1
+                         : (lead & 0xF0) == 0xE0 ? 2
+                         : (lead & 0xF8) == 0xF0 ? 3
+                                                 : 9;
     if (extra == 0) {
       out.push_back(lead);
       ++i;
@@ -106,9 +110,26 @@ std::vector<std::u16string> EveryUnitEverywhere() {
 // Random texts from the kinds of unit that matter, in runs long and short.
 std::vector<std::u16string> Mixed(size_t count) {
   static const std::u16string pieces[] = {
-      u"0123456789abcdef", u"&", u"<", u">", u"\"", u"]]>", std::u16string(1, u'\0'), u"\xD800", u"\xDBFF",
-      u"\xDC00", u"\xDFFF", u"\U0001F600", u"\u00E9", u"\u4E16", u"\uFFFF", u"\uFFFD", u"\x7F", u"\x80",
-      std::u16string(100, u'a'), u"&amp;",
+      u"0123456789abcdef",
+      u"&",
+      u"<",
+      u">",
+      u"\"",
+      u"]]>",
+      std::u16string(1, u'\0'),
+      u"\xD800",
+      u"\xDBFF",
+      u"\xDC00",
+      u"\xDFFF",
+      u"\U0001F600",
+      u"\u00E9",
+      u"\u4E16",
+      u"\uFFFF",
+      u"\uFFFD",
+      u"\x7F",
+      u"\x80",
+      std::u16string(100, u'a'),
+      u"&amp;",
   };
   std::mt19937 random(16);
   std::vector<std::u16string> texts;

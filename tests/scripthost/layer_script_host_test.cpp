@@ -26,10 +26,10 @@ struct FileCase {
   std::vector<std::string> files;    // made before, with their own name as content
   std::vector<std::string> folders;  // made before
   Op op;
-  std::string first;   // relative paths; a trailing "\" stays in the Windows form
+  std::string first;  // relative paths; a trailing "\" stays in the Windows form
   std::string second;
-  int number;                         // 0: success
-  std::vector<std::string> present;   // afterwards
+  int number;                        // 0: success
+  std::vector<std::string> present;  // afterwards
   std::vector<std::string> absent;
 };
 
@@ -53,10 +53,18 @@ TEST_P(FileActions, FollowTheFileSystemObjectRules) {
   for (const std::string& f : c.files) folder_.Write(f, f);
   ActionResult result;
   switch (c.op) {
-    case Op::MoveFile: result = host_.MoveFile(WinOf(c.first), WinOf(c.second)); break;
-    case Op::MoveFolder: result = host_.MoveFolder(WinOf(c.first), WinOf(c.second)); break;
-    case Op::DeleteFile: result = host_.DeleteFile(WinOf(c.first)); break;
-    case Op::DeleteFolder: result = host_.DeleteFolder(WinOf(c.first)); break;
+    case Op::MoveFile:
+      result = host_.MoveFile(WinOf(c.first), WinOf(c.second));
+      break;
+    case Op::MoveFolder:
+      result = host_.MoveFolder(WinOf(c.first), WinOf(c.second));
+      break;
+    case Op::DeleteFile:
+      result = host_.DeleteFile(WinOf(c.first));
+      break;
+    case Op::DeleteFolder:
+      result = host_.DeleteFolder(WinOf(c.first));
+      break;
   }
   EXPECT_EQ(NumberOf(result), c.number);
   for (const std::string& p : c.present) EXPECT_TRUE(folder_.Exists(p)) << p;
@@ -66,26 +74,67 @@ TEST_P(FileActions, FollowTheFileSystemObjectRules) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FileActions,
     testing::Values(
-        FileCase{"MoveFileIntoFolderKeepsName", {"up/a.dll"}, {"app"}, Op::MoveFile, "up/a.dll", "app\\", 0,
-                 {"app/a.dll"}, {"up/a.dll"}},
+        FileCase{"MoveFileIntoFolderKeepsName",
+                 {"up/a.dll"},
+                 {"app"},
+                 Op::MoveFile,
+                 "up/a.dll",
+                 "app\\",
+                 0,
+                 {"app/a.dll"},
+                 {"up/a.dll"}},
         FileCase{"MoveFileToNameRenames", {"a.txt"}, {}, Op::MoveFile, "a.txt", "b.txt", 0, {"b.txt"}, {"a.txt"}},
-        FileCase{"MoveFileOntoExistingFails", {"up/a.dll", "app/a.dll"}, {}, Op::MoveFile, "up/a.dll", "app\\",
-                 58, {"up/a.dll", "app/a.dll"}, {}},
+        FileCase{"MoveFileOntoExistingFails",
+                 {"up/a.dll", "app/a.dll"},
+                 {},
+                 Op::MoveFile,
+                 "up/a.dll",
+                 "app\\",
+                 58,
+                 {"up/a.dll", "app/a.dll"},
+                 {}},
         FileCase{"MoveFileOfFolderIsNotFound", {}, {"up/res"}, Op::MoveFile, "up/res", "app\\", 53, {"up/res"}, {}},
         FileCase{"MoveFileIntoMissingFolder", {"a.txt"}, {}, Op::MoveFile, "a.txt", "nowhere\\", 76, {"a.txt"}, {}},
         FileCase{"MoveFileOfMissingFile", {}, {"app"}, Op::MoveFile, "gone.txt", "app\\", 53, {}, {"app/gone.txt"}},
-        FileCase{"MoveFolderMovesWhole", {"up/res/x.txt", "up/res/deep/y.txt"}, {"app"}, Op::MoveFolder,
-                 "up/res", "app\\", 0, {"app/res/x.txt", "app/res/deep/y.txt"}, {"up/res"}},
-        FileCase{"MoveFolderOfFileIsPathNotFound", {"a.txt"}, {"app"}, Op::MoveFolder, "a.txt", "app\\", 76,
-                 {"a.txt"}, {"app/a.txt"}},
-        FileCase{"MoveFolderOntoExistingFails", {"up/res/new.txt", "app/res/old.txt"}, {}, Op::MoveFolder,
-                 "up/res", "app\\", 58, {"up/res/new.txt", "app/res/old.txt"}, {"app/res/new.txt"}},
-        FileCase{"DeleteFileRemovesFile", {"a.txt", "b.txt"}, {}, Op::DeleteFile, "a.txt", "", 0, {"b.txt"},
-                 {"a.txt"}},
+        FileCase{"MoveFolderMovesWhole",
+                 {"up/res/x.txt", "up/res/deep/y.txt"},
+                 {"app"},
+                 Op::MoveFolder,
+                 "up/res",
+                 "app\\",
+                 0,
+                 {"app/res/x.txt", "app/res/deep/y.txt"},
+                 {"up/res"}},
+        FileCase{"MoveFolderOfFileIsPathNotFound",
+                 {"a.txt"},
+                 {"app"},
+                 Op::MoveFolder,
+                 "a.txt",
+                 "app\\",
+                 76,
+                 {"a.txt"},
+                 {"app/a.txt"}},
+        FileCase{"MoveFolderOntoExistingFails",
+                 {"up/res/new.txt", "app/res/old.txt"},
+                 {},
+                 Op::MoveFolder,
+                 "up/res",
+                 "app\\",
+                 58,
+                 {"up/res/new.txt", "app/res/old.txt"},
+                 {"app/res/new.txt"}},
+        FileCase{"DeleteFileRemovesFile", {"a.txt", "b.txt"}, {}, Op::DeleteFile, "a.txt", "", 0, {"b.txt"}, {"a.txt"}},
         FileCase{"DeleteFileOfMissing", {}, {}, Op::DeleteFile, "a.txt", "", 53, {}, {}},
         FileCase{"DeleteFileOfFolderIsNotFound", {}, {"res"}, Op::DeleteFile, "res", "", 53, {"res"}, {}},
-        FileCase{"DeleteFolderRemovesTree", {"res/a", "res/b/c/d", "keep"}, {"res/empty"}, Op::DeleteFolder,
-                 "res", "", 0, {"keep"}, {"res"}},
+        FileCase{"DeleteFolderRemovesTree",
+                 {"res/a", "res/b/c/d", "keep"},
+                 {"res/empty"},
+                 Op::DeleteFolder,
+                 "res",
+                 "",
+                 0,
+                 {"keep"},
+                 {"res"}},
         FileCase{"DeleteFolderOfFile", {"a.txt"}, {}, Op::DeleteFolder, "a.txt", "", 76, {"a.txt"}, {}},
         FileCase{"DeleteFolderOfMissing", {}, {}, Op::DeleteFolder, "res", "", 76, {}, {}}),
     [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
@@ -153,8 +202,8 @@ TEST(SleepScale, ReadFromTheSetting) {
   struct Row {
     const char* setting;
     double scale;
-  } rows[] = {{nullptr, 1.0}, {"", 1.0},    {"0", 0.0},    {"0.25", 0.25},
-              {"3", 3.0},     {"-1", 1.0}, {"fast", 1.0}, {"1x", 1.0}, {"inf", 1.0}};
+  } rows[] = {{nullptr, 1.0}, {"", 1.0},     {"0", 0.0},  {"0.25", 0.25}, {"3", 3.0},
+              {"-1", 1.0},    {"fast", 1.0}, {"1x", 1.0}, {"inf", 1.0}};
   for (const Row& row : rows) {
     ScopedSetting setting("NUBO_SCRIPT_SLEEP_SCALE", row.setting);
     EXPECT_DOUBLE_EQ(SleepScaleFromSetting(), row.scale) << (row.setting ? row.setting : "(unset)");

@@ -23,13 +23,26 @@ std::string UpdateScript(const ScriptFolder& f, const std::string& scriptPath) {
   std::string up = f.Win("app/update") + "\\";
   return "On Error Resume Next\r\nwscript.sleep 1000\r\ndim fso\r\n"
          "set fso = CreateObject(\"Scripting.FileSystemObject\")\r\n"
-         "fso.DeleteFile \"" + app + "a.dll\"\r\nwscript.sleep 300\r\n"
-         "fso.MoveFile \"" + up + "a.dll\",\"" + app + "\"\r\n"
-         "fso.DeleteFolder \"" + app + "res\"\r\nwscript.sleep 300\r\n"
-         "fso.MoveFolder \"" + up + "res\",\"" + app + "\"\r\n"
-         "fso.DeleteFolder \"" + app + "plugins\"\r\nwscript.sleep 300\r\n"
-         "fso.MoveFolder \"" + up + "plugins\",\"" + app + "\"\r\n"
-         "fso.DeleteFile \"" + scriptPath + "\"\r\n";
+         "fso.DeleteFile \"" +
+         app +
+         "a.dll\"\r\nwscript.sleep 300\r\n"
+         "fso.MoveFile \"" +
+         up + "a.dll\",\"" + app +
+         "\"\r\n"
+         "fso.DeleteFolder \"" +
+         app +
+         "res\"\r\nwscript.sleep 300\r\n"
+         "fso.MoveFolder \"" +
+         up + "res\",\"" + app +
+         "\"\r\n"
+         "fso.DeleteFolder \"" +
+         app +
+         "plugins\"\r\nwscript.sleep 300\r\n"
+         "fso.MoveFolder \"" +
+         up + "plugins\",\"" + app +
+         "\"\r\n"
+         "fso.DeleteFile \"" +
+         scriptPath + "\"\r\n";
 }
 
 void MakeInstalledApp(const ScriptFolder& f) {
@@ -59,8 +72,7 @@ TEST(UpdateScript, ReplacesFilesMovesFoldersWholeAndDeletesItself) {
   EXPECT_TRUE(std::filesystem::is_empty(f.Host("app/update")));
   EXPECT_FALSE(f.Exists("vloxA1.tmp.vbs"));
   // The skipped delete of the new folder is still reported, with its line.
-  EXPECT_NE(diagnostics.str().find("(11): Path not found (76), skipped"), std::string::npos)
-      << diagnostics.str();
+  EXPECT_NE(diagnostics.str().find("(11): Path not found (76), skipped"), std::string::npos) << diagnostics.str();
 }
 
 TEST(ScriptFiles, NamedByHostOrWindowsPath) {
@@ -68,8 +80,8 @@ TEST(ScriptFiles, NamedByHostOrWindowsPath) {
   f.Write("victim.txt", "x");
   f.Write("other.txt", "x");
   auto script = [&](const std::string& target) {
-    return "dim fso\r\nset fso = CreateObject(\"Scripting.FileSystemObject\")\r\nfso.DeleteFile \"" +
-           f.Win(target) + "\"\r\n";
+    return "dim fso\r\nset fso = CreateObject(\"Scripting.FileSystemObject\")\r\nfso.DeleteFile \"" + f.Win(target) +
+           "\"\r\n";
   };
   f.Write("host.vbs", script("victim.txt"));
   f.Write("win.vbs", script("other.txt"));

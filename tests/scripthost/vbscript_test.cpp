@@ -37,12 +37,12 @@ TEST_P(ScriptActions, EachLineReachesTheHostAsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, ScriptActions,
     testing::Values(
-        ActionCase{"UpdateScriptFileEntry",
-                   std::string("On Error Resume Next\r\nwscript.sleep 1000\r\n") + kFsoHeader +
-                       "fso.DeleteFile \"C:\\app\\a.dll\"\r\nwscript.sleep 300\r\n"
-                       "fso.MoveFile \"C:\\app\\update\\a.dll\",\"C:\\app\\\"\r\n",
-                   {"Sleep 1000", "DeleteFile C:\\app\\a.dll", "Sleep 300",
-                    "MoveFile C:\\app\\update\\a.dll -> C:\\app\\"}},
+        ActionCase{
+            "UpdateScriptFileEntry",
+            std::string("On Error Resume Next\r\nwscript.sleep 1000\r\n") + kFsoHeader +
+                "fso.DeleteFile \"C:\\app\\a.dll\"\r\nwscript.sleep 300\r\n"
+                "fso.MoveFile \"C:\\app\\update\\a.dll\",\"C:\\app\\\"\r\n",
+            {"Sleep 1000", "DeleteFile C:\\app\\a.dll", "Sleep 300", "MoveFile C:\\app\\update\\a.dll -> C:\\app\\"}},
         ActionCase{"UpdateScriptFolderEntry",
                    std::string(kFsoHeader) + "fso.DeleteFolder \"C:\\app\\res\"\r\n"
                                              "fso.MoveFolder \"C:\\app\\update\\res\",\"C:\\app\\\"\r\n",
@@ -117,39 +117,60 @@ INSTANTIATE_TEST_SUITE_P(
         ConditionCase{"ElseIfBranch", {}, {"d", "e"}, {}, kChain, {"DeleteFolder d", "DeleteFile after"}},
         ConditionCase{"SecondElseIf", {}, {"e"}, {}, kChain, {"DeleteFolder e", "DeleteFile after"}},
         ConditionCase{"ElseBranch", {}, {}, {}, kChain, {"DeleteFile neither", "DeleteFile after"}},
-        ConditionCase{"AFolderIsNoFileAndAFileNoFolder", {"d"}, {"a"}, {}, kChain,
-                      {"DeleteFile neither", "DeleteFile after"}},
-        ConditionCase{"BlocksInABranchThatDoesNotRunAreSkippedWhole", {}, {}, {},
+        ConditionCase{
+            "AFolderIsNoFileAndAFileNoFolder", {"d"}, {"a"}, {}, kChain, {"DeleteFile neither", "DeleteFile after"}},
+        ConditionCase{"BlocksInABranchThatDoesNotRunAreSkippedWhole",
+                      {},
+                      {},
+                      {},
                       "If fso.FileExists(\"a\") Then\r\n"
                       "  If True Then\r\n    fso.DeleteFile \"inner\"\r\n  Else\r\n    fso.DeleteFile \"x\"\r\n"
                       "  End If\r\n  fso.DeleteFile \"still skipped\"\r\n"
                       "Else\r\n  fso.DeleteFile \"outer else\"\r\nEnd If\r\n",
                       {"DeleteFile outer else"}},
-        ConditionCase{"NestedBlocksThatRun", {"a", "b"}, {}, {},
+        ConditionCase{"NestedBlocksThatRun",
+                      {"a", "b"},
+                      {},
+                      {},
                       "If fso.FileExists(\"a\") Then\r\n  If fso.FileExists(\"b\") Then\r\n"
                       "    fso.DeleteFile \"both\"\r\n  End If\r\n  fso.DeleteFile \"a\"\r\nEnd If\r\n",
                       {"DeleteFile both", "DeleteFile a"}},
-        ConditionCase{"ErrHoldsTheLastErrorUntilCleared", {}, {}, {"DeleteFile missing"},
+        ConditionCase{"ErrHoldsTheLastErrorUntilCleared",
+                      {},
+                      {},
+                      {"DeleteFile missing"},
                       "fso.DeleteFile \"missing\"\r\nfso.DeleteFile \"fine\"\r\n"
                       "If Err.Number = 53 Then\r\n  fso.DeleteFile \"saw 53\"\r\nEnd If\r\n"
                       "Err.Clear\r\n"
                       "If Err.Number <> 0 Then\r\n  fso.DeleteFile \"not cleared\"\r\nEnd If\r\n",
                       {"DeleteFile missing", "DeleteFile fine", "DeleteFile saw 53"}},
-        ConditionCase{"OnErrorResumeNextClearsErr", {}, {}, {"DeleteFile missing"},
+        ConditionCase{"OnErrorResumeNextClearsErr",
+                      {},
+                      {},
+                      {"DeleteFile missing"},
                       "fso.DeleteFile \"missing\"\r\nOn Error Resume Next\r\n"
                       "If Err.Number = 0 And Err.Description = \"\" Then fso.DeleteFile \"clear\"\r\n",
                       {"DeleteFile missing", "DeleteFile clear"}},
-        ConditionCase{"AnErrorInTheConditionGoesOnInsideTheBlock", {}, {}, {},
+        ConditionCase{"AnErrorInTheConditionGoesOnInsideTheBlock",
+                      {},
+                      {},
+                      {},
                       "If nobody.FileExists(\"a\") Then\r\n  fso.DeleteFile \"inside\"\r\nEnd If\r\n"
                       "If Err.Number = 424 Then fso.DeleteFile \"424\"\r\n",
                       {"DeleteFile inside", "DeleteFile 424"}},
-        ConditionCase{"NotAndOrComparisons", {"a"}, {"d"}, {},
+        ConditionCase{"NotAndOrComparisons",
+                      {"a"},
+                      {"d"},
+                      {},
                       "If Not fso.FileExists(\"b\") And fso.FolderExists(\"d\") Then fso.DeleteFile \"1\"\r\n"
                       "If fso.FileExists(\"b\") Or Not fso.FileExists(\"a\") Then fso.DeleteFile \"2\"\r\n"
                       "If 3 < 5 And 5 >= 5 And 4 <= 3 = False And \"a\" <> \"b\" Then fso.DeleteFile \"3\"\r\n"
                       "If (1 > 2) Or (\"x\" = \"x\") Then fso.DeleteFile \"4\"\r\n",
                       {"DeleteFile 1", "DeleteFile 3", "DeleteFile 4"}},
-        ConditionCase{"OneLineIfWithElse", {}, {}, {},
+        ConditionCase{"OneLineIfWithElse",
+                      {},
+                      {},
+                      {},
                       "If fso.FileExists(\"a\") Then fso.DeleteFile \"a\" Else fso.DeleteFile \"b\"\r\n"
                       "if FSO.FILEEXISTS(\"a\") then fso.DeleteFile \"c\"\r\n",
                       {"DeleteFile b"}}),
@@ -157,14 +178,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ScriptEncoding, AUnicodeScriptGivesItsTextsToTheHostAsUtf8) {
   RecordingHost host;
-  std::u16string text = u"dim fso\r\nset fso = CreateObject(\"Scripting.FileSystemObject\")\r\n"
-                        u"fso.MoveFile \"C:\\\u65e5\u672c.txt\",\"caf\u00e9\\\"\r\n"
-                        u"fso.DeleteFile \"\U0001F600\"\r\nfso.DeleteFile \"lone \xD800.\"\r\n";
+  std::u16string text =
+      u"dim fso\r\nset fso = CreateObject(\"Scripting.FileSystemObject\")\r\n"
+      u"fso.MoveFile \"C:\\\u65e5\u672c.txt\",\"caf\u00e9\\\"\r\n"
+      u"fso.DeleteFile \"\U0001F600\"\r\nfso.DeleteFile \"lone \xD800.\"\r\n";
   ScriptResult result = RunScript(UnicodeScriptFile(text), host);
   EXPECT_EQ(result.errorCount, 0u);
   EXPECT_EQ(host.actions, (std::vector<std::string>{"MoveFile C:\\\xe6\x97\xa5\xe6\x9c\xac.txt -> caf\xc3\xa9\\",
-                                                  "DeleteFile \xf0\x9f\x98\x80",
-                                                  "DeleteFile lone \xed\xa0\x80."}));
+                                                    "DeleteFile \xf0\x9f\x98\x80", "DeleteFile lone \xed\xa0\x80."}));
 }
 
 TEST(ScriptEncoding, OnlyTheByteOrderMarkMakesAScriptUnicode) {
@@ -233,33 +254,26 @@ TEST_P(ScriptErrors, AreSkippedUnderResumeNext) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ScriptErrors,
-    testing::Values(ErrorCase{"UnknownLine", "bogus line", 1002},
-                    ErrorCase{"PlainAssignment", "x = 1", 1002},
-                    ErrorCase{"TrailingComment", "fso.DeleteFile \"a\" ' note", 1032},
-                    ErrorCase{"StatementSeparator", "fso.DeleteFile \"a\" : fso.DeleteFile \"b\"", 1032},
-                    ErrorCase{"UnterminatedString", "fso.DeleteFile \"a", 1033},
-                    ErrorCase{"InvalidCharacter", "fso.DeleteFile \"a\" & \"b\"", 1032},
-                    ErrorCase{"NumberTooLarge", "wscript.sleep 99999999999", 6},
-                    ErrorCase{"UndeclaredObject", "nobody.DeleteFile \"a\"", 424},
-                    ErrorCase{"NameRedefined", "dim fso", 1041},
-                    ErrorCase{"UnknownMethod", "fso.CopyFile \"a\",\"b\"", 438},
-                    ErrorCase{"UnknownProgId", "set o = CreateObject(\"Word.Application\")", 429},
-                    ErrorCase{"TooFewArguments", "fso.MoveFile \"a\"", 450},
-                    ErrorCase{"TooManyArguments", "fso.DeleteFile \"a\", True, 3", 450},
-                    ErrorCase{"ParenthesesAroundTwoArguments", "fso.MoveFile(\"a\",\"b\")", 1002},
-                    ErrorCase{"ObjectAsPath", "fso.DeleteFile fso", 13},
-                    ErrorCase{"SleepOfText", "wscript.sleep \"soon\"", 13},
-                    ErrorCase{"NegativeSleep", "wscript.sleep -1", 1032},
-                    ErrorCase{"OnErrorMisspelt", "On Error Resume", 1002},
-                    ErrorCase{"DeepNesting", "fso.DeleteFile " + std::string(200, '(') + "\"a\"" +
-                                                 std::string(200, ')'),
-                              1002},
-                    ErrorCase{"FailedAction", "fso.DeleteFile \"missing\"", 53},
-                    ErrorCase{"ElseWithoutIf", "Else", 1002},
-                    ErrorCase{"EndIfWithoutIf", "End If", 1002},
-                    ErrorCase{"IfWithoutThen", "If True", 1017},
-                    ErrorCase{"ComparingAnObject", "If fso = 1 Then fso.DeleteFile \"a\"", 13},
-                    ErrorCase{"ExistsWithoutItsPath", "fso.DeleteFile fso.FileExists()", 450}),
+    testing::Values(
+        ErrorCase{"UnknownLine", "bogus line", 1002}, ErrorCase{"PlainAssignment", "x = 1", 1002},
+        ErrorCase{"TrailingComment", "fso.DeleteFile \"a\" ' note", 1032},
+        ErrorCase{"StatementSeparator", "fso.DeleteFile \"a\" : fso.DeleteFile \"b\"", 1032},
+        ErrorCase{"UnterminatedString", "fso.DeleteFile \"a", 1033},
+        ErrorCase{"InvalidCharacter", "fso.DeleteFile \"a\" & \"b\"", 1032},
+        ErrorCase{"NumberTooLarge", "wscript.sleep 99999999999", 6},
+        ErrorCase{"UndeclaredObject", "nobody.DeleteFile \"a\"", 424}, ErrorCase{"NameRedefined", "dim fso", 1041},
+        ErrorCase{"UnknownMethod", "fso.CopyFile \"a\",\"b\"", 438},
+        ErrorCase{"UnknownProgId", "set o = CreateObject(\"Word.Application\")", 429},
+        ErrorCase{"TooFewArguments", "fso.MoveFile \"a\"", 450},
+        ErrorCase{"TooManyArguments", "fso.DeleteFile \"a\", True, 3", 450},
+        ErrorCase{"ParenthesesAroundTwoArguments", "fso.MoveFile(\"a\",\"b\")", 1002},
+        ErrorCase{"ObjectAsPath", "fso.DeleteFile fso", 13}, ErrorCase{"SleepOfText", "wscript.sleep \"soon\"", 13},
+        ErrorCase{"NegativeSleep", "wscript.sleep -1", 1032}, ErrorCase{"OnErrorMisspelt", "On Error Resume", 1002},
+        ErrorCase{"DeepNesting", "fso.DeleteFile " + std::string(200, '(') + "\"a\"" + std::string(200, ')'), 1002},
+        ErrorCase{"FailedAction", "fso.DeleteFile \"missing\"", 53}, ErrorCase{"ElseWithoutIf", "Else", 1002},
+        ErrorCase{"EndIfWithoutIf", "End If", 1002}, ErrorCase{"IfWithoutThen", "If True", 1017},
+        ErrorCase{"ComparingAnObject", "If fso = 1 Then fso.DeleteFile \"a\"", 13},
+        ErrorCase{"ExistsWithoutItsPath", "fso.DeleteFile fso.FileExists()", 450}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 // The host's failures count like the language's own errors (FailedAction above); this one keeps
@@ -301,8 +315,7 @@ TEST(ScriptFlow, KeepsTheFirstErrorsAndCountsAll) {
 
 TEST(ScriptFlow, NothingLeavesTheVariableWithoutAnObject) {
   RecordingHost host;
-  ScriptResult result =
-      RunScript(std::string(kFsoHeader) + "set fso = Nothing\r\nfso.DeleteFile \"a\"\r\n", host);
+  ScriptResult result = RunScript(std::string(kFsoHeader) + "set fso = Nothing\r\nfso.DeleteFile \"a\"\r\n", host);
   EXPECT_EQ(result.exitCode, 1);
   ASSERT_EQ(result.errors.size(), 1u);
   EXPECT_EQ(result.errors[0].number, 424);

@@ -93,7 +93,7 @@ TEST_F(BrowserCache, AnEmptyCacheHoldsNothing) {
 
 struct CopyCase {
   const char* what;
-  std::u16string path;         // the call's second argument
+  std::u16string path;            // the call's second argument
   std::vector<std::string> dirs;  // folders on C: before the call
   bool replaced;
   std::string madeDirectory;  // host folder (under the test root) made by the call, if any
@@ -158,8 +158,8 @@ TEST_F(BrowserCache, TemporariesNoOneHoldsAreSweptAtTheNextCopy) {
   ASSERT_TRUE(Cache(kUrl, kNewModule));
   const fs::path folder = Module().parent_path();
   WriteHostFile(folder / "nbn1A2B.tmp", std::string(100000, 'k'));  // left by a copy that was killed
-  WriteHostFile(folder / "NBNC0DE.TMP", "also left");                // names match without regard to case
-  WriteHostFile(folder / "nbn00FF.tmp", "being written");            // a copy at work holds it
+  WriteHostFile(folder / "NBNC0DE.TMP", "also left");               // names match without regard to case
+  WriteHostFile(folder / "nbn00FF.tmp", "being written");           // a copy at work holds it
   WriteHostFile(folder / "notes.tmp", "someone else's");
   WriteHostFile(folder / "nbn.txt", "not a temporary");
   fs::create_directories(folder / "nbnD1.tmp");
@@ -169,7 +169,8 @@ TEST_F(BrowserCache, TemporariesNoOneHoldsAreSweptAtTheNextCopy) {
 
   EXPECT_EQ(Route(u"CopyFileFromBrowserBuffer", {kUrl, u"C:\\data\\x.swf"}), u"true");
   EXPECT_EQ(ReadHostFile(Module()), kNewModule);
-  EXPECT_EQ(HostNames(folder), (std::vector<std::string>{"Kestrel.swf", "nbn.txt", "nbn00FF.tmp", "nbnD1.tmp", "notes.tmp"}));
+  EXPECT_EQ(HostNames(folder),
+            (std::vector<std::string>{"Kestrel.swf", "nbn.txt", "nbn00FF.tmp", "nbnD1.tmp", "notes.tmp"}));
   EXPECT_EQ(ReadHostFile(folder / "nbn00FF.tmp"), "being written");
 
   // Once its writer lets go, the next copy sweeps it too.
@@ -284,8 +285,8 @@ TEST_F(BrowserCache, RemovalSkipsALockedEntry) {
   DWORD size = 0;
   RetrieveUrlCacheEntryStreamW(u"b", nullptr, &size, TRUE, 0);
   std::vector<BYTE> buffer(size);
-  HANDLE stream = RetrieveUrlCacheEntryStreamW(u"b", reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data()),
-                                               &size, TRUE, 0);
+  HANDLE stream =
+      RetrieveUrlCacheEntryStreamW(u"b", reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data()), &size, TRUE, 0);
   ASSERT_NE(stream, nullptr);
   SetLastError(0xBAD);
   EXPECT_FALSE(RemoveCacheEntry(u"b"));

@@ -55,7 +55,8 @@ class UpdateRun : public ServicesTest {
     EXPECT_EQ(ReadHostFile(OnC("app/a.dll")), "new a");
     EXPECT_EQ(ReadHostFile(OnC("app/b.dll")), "new b");
     EXPECT_EQ(ReadHostFile(OnC("app/keep.txt")), "untouched");
-    EXPECT_EQ(HostNames(OnC("app/res")), (std::vector<std::string>{"deep", "new.txt"})) << "the old folder was replaced";
+    EXPECT_EQ(HostNames(OnC("app/res")), (std::vector<std::string>{"deep", "new.txt"}))
+        << "the old folder was replaced";
     EXPECT_EQ(ReadHostFile(OnC("app/res/deep/more.txt")), "deeper") << "a folder moves whole";
     EXPECT_EQ(HostNames(OnC("app/update")), std::vector<std::string>{".svn"}) << "emptied but for the dot entry";
     EXPECT_FALSE(fs::exists(OnC("app/.svn")));

@@ -41,27 +41,50 @@ std::string EntryLines(const std::string& name, bool folder) {
   const std::string old = "\"C:\\app\\" + name + "\"";
   const std::string aside = "\"C:\\app\\" + name + ".nubo-aside\"";
   const std::string fresh = "\"C:\\app\\update\\" + name + "\"";
-  return "If " + exists + aside + ") Then\r\n"
-         "  If " + exists + old + ") Then\r\n"
-         "    " + remove + aside + "\r\n"
+  return "If " + exists + aside +
+         ") Then\r\n"
+         "  If " +
+         exists + old +
+         ") Then\r\n"
+         "    " +
+         remove + aside +
+         "\r\n"
          "  Else\r\n"
-         "    " + move + aside + "," + old + "\r\n"
+         "    " +
+         move + aside + "," + old +
+         "\r\n"
          "  End If\r\n"
          "End If\r\n"
-         "If " + exists + fresh + ") Then\r\n"
+         "If " +
+         exists + fresh +
+         ") Then\r\n"
          "  wscript.sleep 300\r\n"
          "  Err.Clear\r\n"
-         "  If " + exists + old + ") Then\r\n"
-         "    " + move + old + "," + aside + "\r\n"
+         "  If " +
+         exists + old +
+         ") Then\r\n"
+         "    " +
+         move + old + "," + aside +
+         "\r\n"
          "  End If\r\n"
          "  If Err.Number = 0 Then\r\n"
-         "    " + move + fresh + ",\"C:\\app\\\"\r\n"
+         "    " +
+         move + fresh +
+         ",\"C:\\app\\\"\r\n"
          "    If Err.Number = 0 Then\r\n"
-         "      If " + exists + aside + ") Then\r\n"
-         "        " + remove + aside + "\r\n"
+         "      If " +
+         exists + aside +
+         ") Then\r\n"
+         "        " +
+         remove + aside +
+         "\r\n"
          "      End If\r\n"
-         "    ElseIf " + exists + aside + ") Then\r\n"
-         "      " + move + aside + "," + old + "\r\n"
+         "    ElseIf " +
+         exists + aside +
+         ") Then\r\n"
+         "      " +
+         move + aside + "," + old +
+         "\r\n"
          "    End If\r\n"
          "  End If\r\n"
          "End If\r\n";
@@ -89,7 +112,8 @@ struct TextCase {
 
 TEST(UpdateScriptText, LinesForEachEntry) {
   const TextCase cases[] = {
-      {"a file and a folder, in listing order", {{u"a.dll", kFile}, {u"res", kFolder}},
+      {"a file and a folder, in listing order",
+       {{u"a.dll", kFile}, {u"res", kFolder}},
        FileLines("a.dll") + FolderLines("res")},
       {"listing order is kept", {{u"res", kFolder}, {u"a.dll", kFile}}, FolderLines("res") + FileLines("a.dll")},
       {"no entries", {}, ""},
@@ -107,9 +131,9 @@ TEST(UpdateScriptText, LinesForEachEntry) {
       {"an entry without a name", {{u"", kFolder}}, ""},
       // Regression: the folder "update" made the script delete the update folder itself.
       {"an entry whose target is the update folder itself is skipped, in any case",
-       {{u"update", kFolder}, {u"UPDATE", kFolder}, {u"update", kFile}, {u"a.dll", kFile}}, FileLines("a.dll")},
-      {"a name of an aside copy is left alone", {{u"a.dll.nubo-aside", kFile}, {u"res", kFolder}},
-       FolderLines("res")},
+       {{u"update", kFolder}, {u"UPDATE", kFolder}, {u"update", kFile}, {u"a.dll", kFile}},
+       FileLines("a.dll")},
+      {"a name of an aside copy is left alone", {{u"a.dll.nubo-aside", kFile}, {u"res", kFolder}}, FolderLines("res")},
       {"a name too long for the platform once set aside", {{std::u16string(245, u'n'), kFile}}, ""},
   };
   for (const TextCase& c : cases) {
@@ -123,8 +147,8 @@ TEST(UpdateScriptText, LinesForEachEntry) {
 TEST(UpdateScriptText, ATextBeyondOneByteMakesTheWholeScriptUnicode) {
   const std::u16string japanese = u"\u65e5\u672c.txt";
   EXPECT_EQ(UpdateScriptText(kPaths, {{u"a.dll", kFile}, {japanese, kFile}}, false),
-            nubo::scripthost::UnicodeScriptFile(Widened(kHeader + FileLines("a.dll")) + Replaced(Widened(FileLines("@")), u'@', japanese) +
-                        Widened(kLast)));
+            nubo::scripthost::UnicodeScriptFile(Widened(kHeader + FileLines("a.dll")) +
+                                                Replaced(Widened(FileLines("@")), u'@', japanese) + Widened(kLast)));
 
   UpdateScriptPaths paths = kPaths;
   paths.scriptPath = u"C:\\T\u0113\u0301mp\\vlox1.tmp.vbs";
@@ -135,8 +159,8 @@ TEST(UpdateScriptText, ATextBeyondOneByteMakesTheWholeScriptUnicode) {
   ASSERT_EQ(bytes.substr(0, 2), "\xFF\xFE");
   std::u16string decoded;
   for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-    decoded.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                            (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    decoded.push_back(
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
   EXPECT_NE(decoded.find(u"objws.run \"C:\\\u0430pp\\x.exe\"\r\n"), std::u16string::npos);
   EXPECT_NE(decoded.find(u"    fso.MoveFile \"C:\\\u0430pp\\update\\a.dll\",\"C:\\\u0430pp\\\"\r\n"),
             std::u16string::npos);
@@ -175,8 +199,8 @@ TEST(UpdateScriptText, ScriptStrings) {
 // The script as the script host reads it: a name built to break out of its string stays a name.
 TEST(UpdateScriptText, TheScriptHostActsOnExactlyTheEntries) {
   const std::string name = "x\",\"C:\" : fso.DeleteFolder \"C:";
-  const std::string text = UpdateScriptText(
-      kPaths, {{Widened(name), kFile}, {u"res", kFolder}, {u"odd\"", kFolder}}, false);
+  const std::string text =
+      UpdateScriptText(kPaths, {{Widened(name), kFile}, {u"res", kFolder}, {u"odd\"", kFolder}}, false);
   ScriptFileSystem host;
   host.Folder("C:\\app");
   host.Folder("C:\\app\\update");
@@ -229,20 +253,30 @@ struct ReplaceCase {
 TEST(UpdateScriptRun, EachEntryIsReplacedAsOneStepThatCanBeUndone) {
   const std::string aside = ".nubo-aside";
   const ReplaceCase cases[] = {
-      {"an old file is replaced", {{"C:\\app\\a.dll", "old"}, {"C:\\app\\update\\a.dll", "new"}}, {},
+      {"an old file is replaced",
+       {{"C:\\app\\a.dll", "old"}, {"C:\\app\\update\\a.dll", "new"}},
+       {},
        {{"C:\\app\\a.dll", "new"}}},
       {"a new file is moved in", {{"C:\\app\\update\\a.dll", "new"}}, {}, {{"C:\\app\\a.dll", "new"}}},
       {"a folder is replaced whole",
-       {{"C:\\app\\res", std::nullopt}, {"C:\\app\\res\\old.txt", "old"}, {"C:\\app\\update\\res", std::nullopt},
+       {{"C:\\app\\res", std::nullopt},
+        {"C:\\app\\res\\old.txt", "old"},
+        {"C:\\app\\update\\res", std::nullopt},
         {"C:\\app\\update\\res\\new.txt", "new"}},
        {},
        {{"C:\\app\\res", std::nullopt}, {"C:\\app\\res\\new.txt", "new"}}},
       {"an entry no longer in the update folder (a second run) is left as it is",
-       {{"C:\\app\\a.dll", "new"}}, {}, {{"C:\\app\\a.dll", "new"}}},
+       {{"C:\\app\\a.dll", "new"}},
+       {},
+       {{"C:\\app\\a.dll", "new"}}},
       {"an aside copy left after the move in is removed",
-       {{"C:\\app\\a.dll", "new"}, {"C:\\app\\a.dll" + aside, "old"}}, {}, {{"C:\\app\\a.dll", "new"}}},
+       {{"C:\\app\\a.dll", "new"}, {"C:\\app\\a.dll" + aside, "old"}},
+       {},
+       {{"C:\\app\\a.dll", "new"}}},
       {"an aside copy left before the move in is put back, then the entry replaced",
-       {{"C:\\app\\a.dll" + aside, "old"}, {"C:\\app\\update\\a.dll", "new"}}, {}, {{"C:\\app\\a.dll", "new"}}},
+       {{"C:\\app\\a.dll" + aside, "old"}, {"C:\\app\\update\\a.dll", "new"}},
+       {},
+       {{"C:\\app\\a.dll", "new"}}},
       {"a move in that fails puts the old copy back",
        {{"C:\\app\\a.dll", "old"}, {"C:\\app\\update\\a.dll", "new"}},
        {"MoveFile C:\\app\\update\\a.dll -> C:\\app\\"},
@@ -256,7 +290,8 @@ TEST(UpdateScriptRun, EachEntryIsReplacedAsOneStepThatCanBeUndone) {
        {"DeleteFile C:\\app\\a.dll" + aside},
        {{"C:\\app\\a.dll", "new"}, {"C:\\app\\a.dll" + aside, "old"}}},
       {"a file where the update has a folder stays",
-       {{"C:\\app\\res", "file"}, {"C:\\app\\update\\res", std::nullopt}}, {},
+       {{"C:\\app\\res", "file"}, {"C:\\app\\update\\res", std::nullopt}},
+       {},
        {{"C:\\app\\res", "file"}, {"C:\\app\\update\\res", std::nullopt}}},
   };
   for (const ReplaceCase& c : cases) {
@@ -327,8 +362,8 @@ TEST(UpdateScriptRun, KilledAfterAnyStepAndRunAgainNoFileIsEverMissing) {
     // Each program file, old or new, is in its place or aside next to it.
     for (const auto& [top, rest] : {std::pair<std::string, std::string>{"nubocontainer.exe", ""},
                                     std::pair<std::string, std::string>{"flashModules", "\\Kestrel.swf"}}) {
-      const bool inPlace = killed.items.count("C:\\app\\" + top + rest) ||
-                           killed.items.count("C:\\app\\" + top + ".nubo-aside" + rest);
+      const bool inPlace =
+          killed.items.count("C:\\app\\" + top + rest) || killed.items.count("C:\\app\\" + top + ".nubo-aside" + rest);
       EXPECT_TRUE(inPlace) << top << rest;
     }
     ScriptFileSystem again;

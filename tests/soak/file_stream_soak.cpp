@@ -38,7 +38,7 @@ struct Stream {
 
 struct Movie {
   std::unique_ptr<BridgeContext> context;
-  std::vector<Stream> streams;  // not yet closed
+  std::vector<Stream> streams;          // not yet closed
   std::deque<Strings> expectedReplies;  // one per dispatched action, in dispatch order
 };
 

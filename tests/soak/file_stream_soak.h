@@ -41,7 +41,7 @@ struct SoakFigures {
   size_t actionsDispatched = 0;
   size_t notices = 0;  // one per batch of finished actions
   size_t replies = 0;
-  size_t released = 0;  // actions of a service already gone, without a reply
+  size_t released = 0;                 // actions of a service already gone, without a reply
   size_t handlesLeftOpenByDesign = 0;  // streams of a destroyed service, closed by the soak
   size_t handlesOpenForGood = 0;       // opens whose service went before their reply
   size_t handlesAtStart = 0;

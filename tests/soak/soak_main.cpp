@@ -64,8 +64,9 @@ int main(int argc, char** argv) {
               f.bytesAcknowledged);
   std::printf("  actions      %zu dispatched, %zu notices, %zu replies, %zu released without a reply\n",
               f.actionsDispatched, f.notices, f.replies, f.released);
-  std::printf("  handles      %zu at start, %zu at end; %zu left open by design, closed by the soak; %zu open for good\n",
-              f.handlesAtStart, f.handlesAtEnd, f.handlesLeftOpenByDesign, f.handlesOpenForGood);
+  std::printf(
+      "  handles      %zu at start, %zu at end; %zu left open by design, closed by the soak; %zu open for good\n",
+      f.handlesAtStart, f.handlesAtEnd, f.handlesLeftOpenByDesign, f.handlesOpenForGood);
   for (const std::string& fault : f.faults) std::printf("  LOST: %s\n", fault.c_str());
   if (!f.faults.empty()) {
     std::printf("soak FAILED; files kept in %s\n", settings.folder.c_str());

@@ -19,14 +19,13 @@ enum class SmallDiskKind { FileSizeLimit, Tmpfs };
 
 class SmallDisk {
  public:
-  SmallDisk(SmallDiskKind kind, const std::string& emptyFolder)
-      : kind_(kind), folder_(emptyFolder) {
+  SmallDisk(SmallDiskKind kind, const std::string& emptyFolder) : kind_(kind), folder_(emptyFolder) {
     if (kind_ == SmallDiskKind::Tmpfs) {
       ready_ = mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0;
       return;
     }
     oldSignal_ = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit{};
+    struct rlimit limit {};
     ready_ = getrlimit(RLIMIT_FSIZE, &old_) == 0;
     limit = old_;
     limit.rlim_cur = kSmallDiskBytes;
@@ -52,7 +51,7 @@ class SmallDisk {
   SmallDiskKind kind_;
   std::string folder_;
   bool ready_ = false;
-  struct rlimit old_{};
+  struct rlimit old_ {};
   sighandler_t oldSignal_ = SIG_DFL;
 };
 

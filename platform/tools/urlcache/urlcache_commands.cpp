@@ -79,8 +79,8 @@ int Add(const std::u16string& wideUrl, const std::string& file, std::ostream& er
     return kExitFailed;
   }
   if (!nubo::win32::AddUrlCacheEntryFromFile(wideUrl, file)) {
-    err << "nubo-urlcache: cannot add " << Printable(wideUrl) << " from " << file << ": "
-        << Describe(GetLastError()) << "\n";
+    err << "nubo-urlcache: cannot add " << Printable(wideUrl) << " from " << file << ": " << Describe(GetLastError())
+        << "\n";
     return kExitFailed;
   }
   return kExitOk;
@@ -93,8 +93,7 @@ int List(std::ostream& out, std::ostream& err) {
     return kExitFailed;
   }
   for (const auto& entry : entries) {
-    out << entry.size << '\t' << (entry.inUse ? "in-use" : "-") << '\t' << Printable(entry.url)
-        << '\n';
+    out << entry.size << '\t' << (entry.inUse ? "in-use" : "-") << '\t' << Printable(entry.url) << '\n';
   }
   return kExitOk;
 }
@@ -143,8 +142,8 @@ int RunUrlCacheTool(const std::vector<std::string>& args, std::ostream& out, std
   }
   if (!shape) return Usage(err, "unknown command '" + command + "'");
   if (operands != shape->operands) {
-    return Usage(err, "'" + command + "' takes " + std::to_string(shape->operands) +
-                          " argument(s), got " + std::to_string(operands));
+    return Usage(err, "'" + command + "' takes " + std::to_string(shape->operands) + " argument(s), got " +
+                          std::to_string(operands));
   }
   if (const char* setting = std::getenv("NUBO_URLCACHE_DIR"); setting && !*setting) {
     err << "nubo-urlcache: NUBO_URLCACHE_DIR is set but empty; set it to a folder or unset it\n";
@@ -156,8 +155,7 @@ int RunUrlCacheTool(const std::vector<std::string>& args, std::ostream& out, std
   const std::string& url = args[1];
   std::u16string wideUrl;
   if (url.empty()) return Usage(err, "the URL is empty");
-  if (!nubo::win32::Utf16FromUtf8(url, wideUrl, /*strict=*/true))
-    return Usage(err, "the URL is not valid UTF-8");
+  if (!nubo::win32::Utf16FromUtf8(url, wideUrl, /*strict=*/true)) return Usage(err, "the URL is not valid UTF-8");
   if (command == "add") return Add(wideUrl, args[2], err);
   return Remove(wideUrl, err);
 }

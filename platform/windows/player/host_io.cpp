@@ -8,10 +8,9 @@
 
 namespace nubo::player {
 
-HRESULT ReadMovieFile(const std::u16string& path, std::string* bytes, std::string* fileName,
-                      std::string* folder) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+HRESULT ReadMovieFile(const std::u16string& path, std::string* bytes, std::string* fileName, std::string* folder) {
+  HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return HRESULT_FROM_WIN32(GetLastError());
   HRESULT outcome = S_OK;
   bytes->clear();
@@ -29,7 +28,8 @@ HRESULT ReadMovieFile(const std::u16string& path, std::string* bytes, std::strin
   if (FAILED(outcome)) return outcome;
   const size_t cut = path.find_last_of(u"\\/");
   *fileName = win32::Utf8FromUtf16(cut == std::u16string::npos ? path : path.substr(cut + 1));
-  *folder = cut == std::u16string::npos ? "." : win32::Utf8FromUtf16(path.substr(0, cut == 2 && path[1] == u':' ? 3 : cut));
+  *folder =
+      cut == std::u16string::npos ? "." : win32::Utf8FromUtf16(path.substr(0, cut == 2 && path[1] == u':' ? 3 : cut));
   return S_OK;
 }
 

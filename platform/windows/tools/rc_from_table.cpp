@@ -50,12 +50,31 @@ void WriteMenuItems(std::ofstream& rc, const std::vector<nubo::win32::MenuItemTe
 void WriteIcon(const char* path) {
   std::ofstream ico(path, std::ios::binary);
   auto u16 = [&](unsigned v) { ico.put(static_cast<char>(v & 0xFF)).put(static_cast<char>(v >> 8)); };
-  auto u32 = [&](unsigned long v) { u16(v & 0xFFFF); u16(v >> 16); };
+  auto u32 = [&](unsigned long v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
   const unsigned long pixels = 16 * 16 * 4, mask = 16 * 4, image = 40 + pixels + mask;
-  u16(0); u16(1); u16(1);                                // header: an icon file with one image
-  ico.put(16).put(16).put(0).put(0); u16(1); u16(32); u32(image); u32(6 + 16);
-  u32(40); u32(16); u32(32); u16(1); u16(32); u32(0); u32(pixels); u32(0); u32(0); u32(0); u32(0);
-  for (int i = 0; i < 16 * 16; ++i) u32(0xFF2060A0ul);   // opaque blue
+  u16(0);
+  u16(1);
+  u16(1);  // header: an icon file with one image
+  ico.put(16).put(16).put(0).put(0);
+  u16(1);
+  u16(32);
+  u32(image);
+  u32(6 + 16);
+  u32(40);
+  u32(16);
+  u32(32);
+  u16(1);
+  u16(32);
+  u32(0);
+  u32(pixels);
+  u32(0);
+  u32(0);
+  u32(0);
+  u32(0);
+  for (int i = 0; i < 16 * 16; ++i) u32(0xFF2060A0ul);  // opaque blue
   for (unsigned long i = 0; i < mask; ++i) ico.put(0);
 }
 
@@ -100,8 +119,8 @@ int main(int argc, char** argv) {
       rc << "  CONTROL ";
       if (item.textResource) rc << item.textResource;
       else rc << Quoted(item.text);
-      rc << ", " << item.id << ", " << Quoted(item.className) << ", " << Hex(item.style | WS_CHILD) << ", "
-         << item.x << ", " << item.y << ", " << item.cx << ", " << item.cy;
+      rc << ", " << item.id << ", " << Quoted(item.className) << ", " << Hex(item.style | WS_CHILD) << ", " << item.x
+         << ", " << item.y << ", " << item.cx << ", " << item.cy;
       if (item.exStyle) rc << ", " << Hex(item.exStyle);
       rc << "\n";
     }

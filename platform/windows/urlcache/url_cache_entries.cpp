@@ -50,8 +50,7 @@ BOOL AddUrlCacheEntryFromBytes(const std::u16string& url, const void* data, size
   }
   WCHAR localFile[MAX_PATH] = {};
   const std::u16string ext = ExtensionOf(url);
-  if (!CreateUrlCacheEntryW(url.c_str(), static_cast<DWORD>(size), ext.empty() ? nullptr : ext.c_str(),
-                            localFile, 0)) {
+  if (!CreateUrlCacheEntryW(url.c_str(), static_cast<DWORD>(size), ext.empty() ? nullptr : ext.c_str(), localFile, 0)) {
     return FALSE;
   }
   if (!WriteAll(localFile, data, size)) {
@@ -61,8 +60,7 @@ BOOL AddUrlCacheEntryFromBytes(const std::u16string& url, const void* data, size
     return FALSE;
   }
   FILETIME never = {};
-  if (!CommitUrlCacheEntryW(url.c_str(), localFile, never, never, NORMAL_CACHE_ENTRY, nullptr, 0, nullptr,
-                            nullptr)) {
+  if (!CommitUrlCacheEntryW(url.c_str(), localFile, never, never, NORMAL_CACHE_ENTRY, nullptr, 0, nullptr, nullptr)) {
     const DWORD error = GetLastError();
     DeleteFileW(localFile);
     SetLastError(error);
@@ -72,8 +70,8 @@ BOOL AddUrlCacheEntryFromBytes(const std::u16string& url, const void* data, size
 }
 
 BOOL AddUrlCacheEntryFromFile(const std::u16string& url, const std::string& hostPath) {
-  HANDLE file = CreateFileW(Utf16FromUtf8(hostPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(Utf16FromUtf8(hostPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return FALSE;
   std::string bytes;
   char buffer[64 * 1024];

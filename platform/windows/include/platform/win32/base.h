@@ -45,8 +45,7 @@ inline const char16_t* wcsrchr(const char16_t* s, char16_t c) {
   return reinterpret_cast<const char16_t*>(wcsrchr(reinterpret_cast<const wchar_t*>(s), c));
 }
 inline char16_t* wcscpy(char16_t* to, const char16_t* from) {
-  return reinterpret_cast<char16_t*>(
-      wcscpy(reinterpret_cast<wchar_t*>(to), reinterpret_cast<const wchar_t*>(from)));
+  return reinterpret_cast<char16_t*>(wcscpy(reinterpret_cast<wchar_t*>(to), reinterpret_cast<const wchar_t*>(from)));
 }
 inline int _wcsicmp(const char16_t* a, const char16_t* b) {
   return _wcsicmp(reinterpret_cast<const wchar_t*>(a), reinterpret_cast<const wchar_t*>(b));
