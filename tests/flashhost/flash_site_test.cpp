@@ -270,6 +270,37 @@ TEST_F(FlashSite, RightClickTable) {
   }
 }
 
+// Pins the procedure's WM_CREATE branch: a window made with it as its class procedure and the site as
+// its creation parameter hands its messages to that site from its first message on.
+TEST_F(FlashSite, AWindowMadeWithTheContainerProcedureFindsItsSiteFromItsCreationParameters) {
+  static const bool registered = [] {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = &ContainerWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = u"NuboTestContainerProcedure";
+    return RegisterClassExW(&windowClass) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  SiteWindows windows(300, 200);
+  Attach(true);
+  site->context->movieReady = true;
+  site->previousWindowProc = &SiteWindows::Previous;
+  COleContainerWnd<ShockwaveFlashObjects::IShockwaveFlash>* base = site.get();
+  HWND made = CreateWindowExW(0, u"NuboTestContainerProcedure", u"", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200,
+                              windows.host, nullptr, GetModuleHandleW(nullptr), base);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(GetWindowLongPtrW(made, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(base));
+
+  SiteWindows::Seen().clear();
+  EXPECT_EQ(SendMessageW(made, WM_RBUTTONUP, 0, MAKELPARAM(7, 8)), 0);
+  ASSERT_EQ(set.control.requests.size(), 1u);
+  EXPECT_EQ(set.control.requests[0], BuildInvokeXml(u"rightMouseClick", Strings{u"7", u"8"}));
+  EXPECT_EQ(SendMessageW(made, WM_MOVE, 0, 0), SiteWindows::kPreviousAnswer) << "other messages go on";
+  EXPECT_FALSE(SiteWindows::Saw(WM_RBUTTONUP));
+  DestroyWindow(made);
+}
+
 TEST_F(FlashSite, RightClickBeforeCreateCompleteIsHeldBack) {
   SiteWindows windows(300, 200);
   Attach(true);
