@@ -13,6 +13,7 @@
 
 #include "platform/win32/com.h"
 #include "platform/win32/ddraw.h"
+#include "platform/win32/fault.h"
 
 // ---- BSTR ---------------------------------------------------------------------------------------
 namespace {
@@ -34,6 +35,7 @@ UINT* PrefixOf(BSTR s) { return reinterpret_cast<UINT*>(reinterpret_cast<char*>(
 }  // namespace
 
 BSTR WINAPI SysAllocStringLen(const OLECHAR* strIn, UINT ui) {
+  if (nubo::win32::fault::Check(nubo::win32::fault::Call::SysAllocString).fire) return nullptr;
   // The byte count must fit the 32-bit prefix, with room for the prefix and the terminator.
   if (ui > (0xFFFFFFFFu - kPrefix - sizeof(OLECHAR)) / sizeof(OLECHAR)) return nullptr;
   const size_t bytes = static_cast<size_t>(ui) * sizeof(OLECHAR);

@@ -16,7 +16,8 @@ enum class Call {
   BeginThread,
   CreateEvent,
   MoveFile,
-  PostMessage,  // to a window
+  PostMessage,     // to a window
+  SysAllocString,  // SysAllocStringLen and the calls built on it: out of memory
   kCount
 };
 

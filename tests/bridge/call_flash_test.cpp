@@ -10,6 +10,7 @@
 
 #include "bridge/invoke_xml.h"
 #include "flashhost/flash_wnd.h"
+#include "platform/win32/fault.h"
 #include "router/call_router.h"
 #include "tests/flashhost/control_doubles.h"
 
@@ -154,6 +155,23 @@ TEST_F(CallsIntoTheMovie, ContextWithoutSiteDropsTheCalls) {
   EXPECT_TRUE(lonely.pendingCalls.empty());
   EXPECT_TRUE(lonely.movieReady);
   EXPECT_TRUE(control.requests.empty());
+}
+
+// Pins the flush's out-of-memory rule: a call whose request cannot be built stays at the front.
+TEST_F(CallsIntoTheMovie, AFlushThatRunsOutOfMemoryKeepsTheCallItCouldNotBuild) {
+  namespace fault = nubo::win32::fault;
+  QueueCall(context(), u"first", Strings{u"a"});
+  QueueCall(context(), u"second", Strings{});
+  fault::Arm(fault::Call::SysAllocString, 1, fault::Effect::Fail);
+  EXPECT_THROW(FlushPendingCalls(context()), std::bad_alloc);
+  fault::Reset();
+  EXPECT_EQ(context().pendingCalls.size(), 2u);
+  EXPECT_FALSE(context().movieReady);
+  EXPECT_TRUE(control.requests.empty());
+
+  FlushPendingCalls(context());
+  EXPECT_EQ(received(), (std::vector<Received>{{u"first", {u"a"}}, {u"second", {}}}));
+  EXPECT_TRUE(context().movieReady);
 }
 
 TEST_F(CallsIntoTheMovie, QueueEntriesHoldTheNameThenTheArguments) {
