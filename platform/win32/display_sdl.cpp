@@ -146,8 +146,18 @@ class SdlBackend : public Backend {
       thread_.join();
       return false;
     }
-    thread_.detach();  // lives as long as the process
+    // The thread lives until the process exits; it must be gone before the libraries' own
+    // finalisers tear down the X library under it.
+    static SdlBackend* running = nullptr;
+    running = this;
+    std::atexit([] { running->Stop(); });
     return true;
+  }
+
+  void Stop() {
+    stopping_ = true;
+    Wake();
+    if (thread_.joinable()) thread_.join();
   }
 
   void WindowChanged(const WindowState& state) override {
@@ -237,10 +247,11 @@ class SdlBackend : public Backend {
     }
     ReadScreen();
     SDL_Event event;
-    while (SDL_WaitEvent(&event)) {
+    while (!stopping_ && SDL_WaitEvent(&event)) {
       do {
         Handle(event);
       } while (SDL_PollEvent(&event));
+      if (stopping_) break;
       ApplyChanges();
       PresentStaged();
     }
@@ -526,6 +537,7 @@ class SdlBackend : public Backend {
   std::deque<WindowState> changes_;
   std::map<HWND, Staged> staged_;
   std::thread thread_;
+  std::atomic<bool> stopping_{false};
   Uint32 wakeEvent_ = 0;
   // The display thread's own.
   SDL_Window* helper_ = nullptr;
