@@ -141,7 +141,7 @@ function drawTitleBar(w) {
   text("Kestrel", 44, 28, "#ffffff", "bold 17px sans-serif");
   text("NuboContainer demo", 116, 28, "#9aa7bd", "13px sans-serif");
 
-  var specs = [
+  var pills = [
     {id: "close", label: "Close", kind: "danger"},
     {id: "fullscreen", label: state.fullScreen ? "Leave full screen" : "Full screen", kind: state.fullScreen ? "on" : ""},
     {id: "topmost", label: state.topMost ? "On top: on" : "On top: off", kind: state.topMost ? "on" : ""},
@@ -150,10 +150,10 @@ function drawTitleBar(w) {
   ];
   ctx.font = "bold 13px sans-serif";
   var right = w - 10;
-  for (var i = 0; i < specs.length; i++) {
-    var bw = Math.ceil(ctx.measureText(specs[i].label).width) + 22;
+  for (var i = 0; i < pills.length; i++) {
+    var bw = Math.ceil(ctx.measureText(pills[i].label).width) + 22;
     right -= bw;
-    pill(specs[i].id, specs[i].label, right, 8, bw, 28, specs[i].kind);
+    pill(pills[i].id, pills[i].label, right, 8, bw, 28, pills[i].kind);
     right -= 6;
   }
 }
