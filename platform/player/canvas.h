@@ -29,6 +29,15 @@ typedef struct _PangoLayout PangoLayout;
 
 namespace nubo::player {
 
+// A rectangle given with a negative side covers the same area from the other corner.
+template <typename T>
+inline void FlipNegativeSide(T& origin, T& side) {
+  if (side < 0) {
+    origin += side;
+    side = -side;
+  }
+}
+
 // A gradient object: its geometry is fixed when made, its stops may grow later and every later
 // paint with it sees them.
 class CanvasGradient {

@@ -160,22 +160,10 @@ void Canvas::DrawImage(const CanvasImage& image, double sx, double sy, double sw
                        double dw, double dh) {
   if (!Finite(sx, sy, sw, sh, dx, dy, dw, dh)) return;
   if (sw == 0 || sh == 0 || dw == 0 || dh == 0) return;
-  if (sw < 0) {
-    sx += sw;
-    sw = -sw;
-  }
-  if (sh < 0) {
-    sy += sh;
-    sh = -sh;
-  }
-  if (dw < 0) {
-    dx += dw;
-    dw = -dw;
-  }
-  if (dh < 0) {
-    dy += dh;
-    dh = -dh;
-  }
+  FlipNegativeSide(sx, sw);
+  FlipNegativeSide(sy, sh);
+  FlipNegativeSide(dx, dw);
+  FlipNegativeSide(dy, dh);
   // The source is cut to the picture, and the destination by the same proportion.
   const double scaleX = dw / sw, scaleY = dh / sh;
   const double left = std::max(sx, 0.0), top = std::max(sy, 0.0);

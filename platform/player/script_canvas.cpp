@@ -761,14 +761,8 @@ duk_ret_t GetImageDataFn(duk_context* ctx) {
   RequireArgs(ctx, 4, "getImageData");
   int sx = duk_to_int32(ctx, 0), sy = duk_to_int32(ctx, 1);
   int sw = Side(ctx, 2, "getImageData"), sh = Side(ctx, 3, "getImageData");
-  if (sw < 0) {
-    sx += sw;
-    sw = -sw;
-  }
-  if (sh < 0) {
-    sy += sh;
-    sh = -sh;
-  }
+  FlipNegativeSide(sx, sw);
+  FlipNegativeSide(sy, sh);
   uint8_t* data = PushImageData(ctx, sw, sh);
   TheCanvas(ctx).GetImageData(sx, sy, sw, sh, data);
   return 1;
