@@ -72,13 +72,9 @@ std::shared_ptr<WindowClass> LookupClass(LPCWSTR nameOrAtom) {
 
 using namespace nubo::win32::user;
 
-// The platform's 32-bit structure is 48 bytes; a caller that writes that size (as code written
-// for it does) is accepted next to this host's own size.
-constexpr UINT kPlatformWndClassExSize = 48;
-
 ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* windowClass) {
   if (windowClass == nullptr ||
-      (windowClass->cbSize != sizeof(WNDCLASSEXW) && windowClass->cbSize != kPlatformWndClassExSize) ||
+      windowClass->cbSize != sizeof(WNDCLASSEXW) ||
       windowClass->lpszClassName == nullptr || IS_INTRESOURCE(windowClass->lpszClassName) ||
       windowClass->lpszClassName[0] == 0 || windowClass->cbClsExtra < 0 || windowClass->cbWndExtra < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);

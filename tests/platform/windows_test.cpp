@@ -97,12 +97,16 @@ TEST_F(WindowLifecycle, ClassesAreFoundWithoutRegardToCaseAndRegisteredOnce) {
   EXPECT_FALSE(UnregisterClassW(kTestClass, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
 
+  // Only the structure's own size is taken: 48 is its size in a 32-bit program, refused here as
+  // the 64-bit platform refuses it.
   again.lpszClassName = u"NuboTestSized";
-  again.cbSize = 12;
-  SetLastError(0);
-  EXPECT_EQ(RegisterClassExW(&again), 0);
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  again.cbSize = 48;  // the platform's own size of the structure
+  for (UINT size : {0u, 12u, 48u, static_cast<UINT>(sizeof(again) + 4)}) {
+    again.cbSize = size;
+    SetLastError(0);
+    EXPECT_EQ(RegisterClassExW(&again), 0) << size;
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << size;
+  }
+  again.cbSize = sizeof(again);
   EXPECT_NE(RegisterClassExW(&again), 0);
   EXPECT_TRUE(UnregisterClassW(u"NuboTestSized", nullptr));
 }
