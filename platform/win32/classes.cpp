@@ -73,10 +73,9 @@ std::shared_ptr<WindowClass> LookupClass(LPCWSTR nameOrAtom) {
 using namespace nubo::win32::user;
 
 ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* windowClass) {
-  if (windowClass == nullptr ||
-      windowClass->cbSize != sizeof(WNDCLASSEXW) ||
-      windowClass->lpszClassName == nullptr || IS_INTRESOURCE(windowClass->lpszClassName) ||
-      windowClass->lpszClassName[0] == 0 || windowClass->cbClsExtra < 0 || windowClass->cbWndExtra < 0) {
+  if (windowClass == nullptr || windowClass->cbSize != sizeof(WNDCLASSEXW) || windowClass->lpszClassName == nullptr ||
+      IS_INTRESOURCE(windowClass->lpszClassName) || windowClass->lpszClassName[0] == 0 || windowClass->cbClsExtra < 0 ||
+      windowClass->cbWndExtra < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
