@@ -39,6 +39,16 @@ PlayerControl* ControlOf(HWND window) {
   return it == Windows().end() ? nullptr : it->second;
 }
 
+// The top-level window a window sits in.
+HWND TopLevelOf(HWND window) {
+  while (window && (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) != 0) {
+    HWND parent = GetParent(window);
+    if (!parent) break;
+    window = parent;
+  }
+  return window;
+}
+
 LRESULT CALLBACK StageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE || message == WM_CREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
@@ -72,6 +82,11 @@ LRESULT CALLBACK StageWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return 0;
       }
       break;
+    case WM_COMMAND:
+      // The stage has no commands: an accelerator the program translated while the stage had the
+      // keyboard is the program's, and goes to the window the program made.
+      if (HWND top = TopLevelOf(window); top && top != window) return SendMessageW(top, message, wParam, lParam);
+      return 0;
     case WM_NCDESTROY: {
       {
         std::lock_guard<std::mutex> guard(gWindowsLock);
@@ -190,6 +205,16 @@ HRESULT PlayerControl::ActivateInPlace(IOleClientSite* site) {
     ScheduleStart();
   }
   return S_OK;
+}
+
+void PlayerControl::TakeFocusOnActivation() {
+  if (!window_) return;
+  // The focus nowhere or on a window the stage sits in (its host, its top-level window): the keys
+  // are the movie's from the start, with no click needed first.
+  HWND focus = GetFocus();
+  HWND at = window_;
+  while (focus && at != focus && at != TopLevelOf(at)) at = GetParent(at);
+  if (!focus || at == focus) SetFocus(window_);
 }
 
 void PlayerControl::RequestDirectDraw(IOleClientSite* site) {

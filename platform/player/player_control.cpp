@@ -171,9 +171,12 @@ HRESULT PlayerControl::DoVerb(LONG iVerb, LPMSG, IOleClientSite* pActiveSite, LO
     case OLEIVERB_PRIMARY:
     case OLEIVERB_SHOW:
     case OLEIVERB_UIACTIVATE:
-    case OLEIVERB_INPLACEACTIVATE:
+    case OLEIVERB_INPLACEACTIVATE: {
       if (!activationVerb_) activationVerb_ = iVerb;
-      return ActivateInPlace(pActiveSite ? pActiveSite : clientSite_);
+      HRESULT hr = ActivateInPlace(pActiveSite ? pActiveSite : clientSite_);
+      if (SUCCEEDED(hr) && iVerb != OLEIVERB_INPLACEACTIVATE) TakeFocusOnActivation();
+      return hr;
+    }
     case OLEIVERB_HIDE:
       if (window_) ShowWindow(window_, SW_HIDE);
       return S_OK;

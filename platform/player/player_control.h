@@ -181,6 +181,8 @@ class PlayerControl final : public ShockwaveFlashObjects::IShockwaveFlash,
 
   IUnknown* Identity() { return static_cast<ShockwaveFlashObjects::IShockwaveFlash*>(this); }
   HRESULT ActivateInPlace(IOleClientSite* site);
+  // A UI-activated control takes the keyboard unless another window of its own top-level window has it.
+  void TakeFocusOnActivation();
   void RequestDirectDraw(IOleClientSite* site);
   HRESULT ScheduleStart();
   void RaiseReadyState(long state);

@@ -205,6 +205,7 @@ TEST_F(StageTest, APressCapturesTheMouseSoTheReleaseArrivesOutsideAndGivesTheFoc
     });
     ExternalInterface.call("report", "started");
   )JS");
+  SetFocus(host_);  // the stage took the keyboard when it was activated: the press gives it back
   desktop::MoveMouse(kHostLeft + 10, kHostTop + 10);
   desktop::PressButton(desktop::MouseButton::Left);
   ASSERT_TRUE(Reported("mousedown 10,10 1"));
