@@ -1,4 +1,5 @@
 // A person's mouse and keyboard as the windows get them: expected message sequences as arrays.
+#include "platform/win32/display_backend.h"
 #include "tests/platform/window_test_support.h"
 #include "tests/support/message_pump.h"
 
@@ -288,6 +289,46 @@ TEST_F(InputRouting, FocusMovesWithItsMessagesAndLeavesWindowsThatGo) {
                   {0, WM_SETFOCUS, reinterpret_cast<LONG_PTR>(b)},
                   {0, WM_KILLFOCUS, 0}},
                  "focus moves");
+}
+
+// Regression: after an owned box or another window went away, the focus stayed on the top-level
+// window itself and the child that had the keys (the movie's stage) never got them back.
+TEST_F(InputRouting, ATopLevelWindowGettingTheFocusBackHandsItToTheChildThatHadIt) {
+  enum class Away { OwnedWindowCloses, ModalBoxEnds, OtherWindowCloses, DesktopActivates };
+  struct Row {
+    const char* name;
+    Away away;
+    bool childHidden;  // meanwhile: it can no longer take the focus
+  };
+  const Row rows[] = {
+      {"an owned window closes", Away::OwnedWindowCloses, false},
+      {"a modal box ends (its owner was disabled)", Away::ModalBoxEnds, false},
+      {"another top-level window closes", Away::OtherWindowCloses, false},
+      {"the desktop's window manager activates it", Away::DesktopActivates, false},
+      {"an owned window closes, the child hidden", Away::OwnedWindowCloses, true},
+      {"the desktop activates it, the child hidden", Away::DesktopActivates, true},
+  };
+  for (const Row& row : rows) {
+    HWND top = Create(WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
+    HWND child = Create(WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top);
+    SetFocus(child);
+    if (row.away == Away::ModalBoxEnds) EnableWindow(top, FALSE);
+    HWND owner = row.away == Away::OwnedWindowCloses || row.away == Away::ModalBoxEnds ? top : nullptr;
+    HWND other = Create(WS_POPUP | WS_VISIBLE, 300, 0, 100, 100, owner);
+    Drain();
+    ASSERT_EQ(GetFocus(), other) << row.name << ": shown last";
+    if (row.childHidden) ShowWindow(child, SW_HIDE);
+    if (row.away == Away::ModalBoxEnds) EnableWindow(top, TRUE);
+    if (row.away == Away::DesktopActivates) {
+      PostMessageW(top, display::kActivateMessage, 0, 0);
+    } else {
+      DestroyWindow(other);
+    }
+    Drain();
+    EXPECT_EQ(GetFocus(), row.childHidden ? top : child) << row.name;
+    DestroyWindow(top);
+    if (IsWindow(other)) DestroyWindow(other);
+  }
 }
 
 TEST_F(InputRouting, KeysGoToTheFocusWindowWithThePlatformsFlags) {

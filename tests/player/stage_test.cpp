@@ -251,5 +251,53 @@ TEST_F(StageTest, WithoutASiteThatKeepsThemRightButtonsReachTheMovie) {
   EXPECT_TRUE(Reported("key K KeyK true"));
 }
 
+std::vector<UINT> g_hostCommands;
+WNDPROC g_hostProc = nullptr;
+LRESULT CALLBACK HostRecorder(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) g_hostCommands.push_back(LOWORD(wParam));
+  return CallWindowProcW(g_hostProc, window, message, wParam, lParam);
+}
+
+// Regression: the movie heard keys only after a click on it, so the demo's Ctrl+Q did nothing
+// right after start and after the About box closed; with the keys on the stage, the program's
+// accelerators (Alt+? for its About box) must still reach its window.
+TEST_F(StageTest, TheMovieHasTheKeyboardFromTheStartAndAgainAfterAnOwnedWindowCloses) {
+  Play(R"JS(
+    stage.addEventListener("keydown", function (e) {
+      if (e.code === "KeyQ") ExternalInterface.call("report", "Q ctrl " + e.ctrlKey);
+    });
+    ExternalInterface.call("report", "started");
+  )JS");
+  auto ctrlQ = [] {
+    for (auto [key, down] : {std::pair{VK_CONTROL, true}, {'Q', true}, {'Q', false}, {VK_CONTROL, false}}) {
+      down ? desktop::PressKey(key) : desktop::ReleaseKey(key);
+      Pump();
+    }
+  };
+  EXPECT_EQ(GetFocus(), stage_) << "no click yet";
+  ctrlQ();
+  EXPECT_TRUE(Reported("Q ctrl true"));
+
+  site_->flashCalls.clear();
+  HWND box = CreateWindowExW(0, u"Static", u"box", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, host_, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+  ASSERT_EQ(GetFocus(), box);
+  DestroyWindow(box);
+  EXPECT_EQ(GetFocus(), stage_) << "the owner gave the focus back to the stage";
+  ctrlQ();
+  EXPECT_TRUE(Reported("Q ctrl true"));
+
+  g_hostCommands.clear();
+  g_hostProc =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HostRecorder)));
+  ACCEL about{FALT, u'?', 104};
+  HACCEL table = CreateAcceleratorTableW(&about, 1);
+  MSG msg{stage_, WM_SYSCHAR, u'?', 1 | (LPARAM{1} << 29), 0, {}};
+  EXPECT_EQ(TranslateAcceleratorW(msg.hwnd, table, &msg), 1);
+  EXPECT_EQ(g_hostCommands, std::vector<UINT>{104}) << "the stage's top-level window got the command";
+  SetWindowLongPtrW(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_hostProc));
+  DestroyAcceleratorTable(table);
+}
+
 }  // namespace
 }  // namespace nubo::player
