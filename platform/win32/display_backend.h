@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,9 @@ class Backend {
   // A backend that can wake a waiting loop itself posts to the thread (PostThreadMessageW).
   virtual bool HasEvents() const { return false; }
   virtual std::optional<std::chrono::steady_clock::time_point> Poll() { return std::nullopt; }
+  // How many pictures the backend has put on the desktop (one per window and presentation), for a
+  // benchmark that waits for its frame: answers once the count is past `seen`, or at `until`.
+  virtual uint64_t WaitForPresent(uint64_t seen, std::chrono::steady_clock::time_point) { return seen; }
 };
 
 // The backend in use (headless until another is installed).

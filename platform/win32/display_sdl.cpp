@@ -121,15 +121,34 @@ struct Shown {
   // them is an echo, not the person's doing.
   std::deque<SDL_Point> sentPositions;
   std::deque<SDL_Point> sentSizes;
+  // The window surface last drawn into: a new one (the window made or sized) holds nothing yet.
+  SDL_Surface* surface = nullptr;
+  int surfaceWidth = 0;
+  int surfaceHeight = 0;
 };
 
-// A window's picture as last copied from the layer, with what changed since it was presented.
-struct Staged {
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> pixels;
-  RECT dirty{};
-};
+constexpr RECT kWhole{0, 0, 1 << 20, 1 << 20};
+
+// Copies a part of a layer picture into a window surface.
+void CopyPicture(const user::Picture& picture, SDL_Surface* surface, const RECT& cut) {
+  const size_t rowBytes = static_cast<size_t>(cut.right - cut.left) * sizeof(uint32_t);
+  if (surface->format->format == SDL_PIXELFORMAT_RGB888) {  // the layer's own 0x00RRGGBB
+    for (LONG y = cut.top; y < cut.bottom; ++y) {
+      std::memcpy(static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch +
+                      static_cast<size_t>(cut.left) * sizeof(uint32_t),
+                  picture.Row(y) + cut.left, rowBytes);
+    }
+    return;
+  }
+  SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(picture.pixels.data()), picture.width,
+                                                         picture.height, 32, picture.width * 4, SDL_PIXELFORMAT_RGB888);
+  if (!from) return;
+  SDL_Rect area{static_cast<int>(cut.left), static_cast<int>(cut.top), static_cast<int>(cut.right - cut.left),
+                static_cast<int>(cut.bottom - cut.top)};
+  SDL_Rect target = area;
+  SDL_BlitSurface(from, &area, surface, &target);
+  SDL_FreeSurface(from);
+}
 
 class SdlBackend : public Backend {
  public:
@@ -175,28 +194,19 @@ class SdlBackend : public Backend {
     return true;
   }
 
+  uint64_t WaitForPresent(uint64_t seen, std::chrono::steady_clock::time_point until) override {
+    std::unique_lock<std::mutex> guard(lock_);
+    presented_.wait_until(guard, until, [&] { return presentCount_ > seen; });
+    return presentCount_;
+  }
+
+  // Only noted here: the display thread copies the picture straight into the window's surface.
   void PictureChanged(HWND window, const RECT& area) override {
+    if (user::IsEmpty(area)) return;
     {
-      user::Guard state(user::StateLock());
-      std::shared_ptr<user::Window> top = user::PeekWindow(window);
-      if (!top || !top->picture) return;
-      const user::Picture& picture = *top->picture;
-      RECT cut = user::Intersect(area, RECT{0, 0, picture.width, picture.height});
-      if (user::IsEmpty(cut)) return;
       std::lock_guard<std::mutex> guard(lock_);
-      Staged& staged = staged_[window];
-      if (staged.width != picture.width || staged.height != picture.height) {
-        staged.width = picture.width;
-        staged.height = picture.height;
-        staged.pixels.assign(picture.pixels.size(), 0);
-        cut = RECT{0, 0, picture.width, picture.height};
-      }
-      for (LONG y = cut.top; y < cut.bottom; ++y) {
-        const uint32_t* from = picture.Row(y) + cut.left;
-        std::memcpy(staged.pixels.data() + static_cast<size_t>(y) * staged.width + cut.left, from,
-                    static_cast<size_t>(cut.right - cut.left) * sizeof(uint32_t));
-      }
-      staged.dirty = user::IsEmpty(staged.dirty) ? cut : user::Bounds(staged.dirty, cut);
+      RECT& dirty = dirty_[window];
+      dirty = user::IsEmpty(dirty) ? area : user::Bounds(dirty, area);
     }
     Wake();
   }
@@ -455,7 +465,7 @@ class SdlBackend : public Backend {
         shown_.erase(found);
       }
       std::lock_guard<std::mutex> guard(lock_);
-      staged_.erase(next.handle);
+      dirty_.erase(next.handle);
       return;
     }
     Shown& shown = shown_[next.handle];
@@ -469,8 +479,7 @@ class SdlBackend : public Backend {
       SDL_ShowWindow(shown.window);
       if (next.minimized) SDL_MinimizeWindow(shown.window);
       std::lock_guard<std::mutex> guard(lock_);
-      auto staged = staged_.find(next.handle);
-      if (staged != staged_.end()) staged->second.dirty = RECT{0, 0, staged->second.width, staged->second.height};
+      dirty_[next.handle] = kWhole;
       return;
     }
     SDL_Window* w = shown.window;
@@ -504,38 +513,67 @@ class SdlBackend : public Backend {
     for (const WindowState& next : changes) Apply(next);
   }
 
-  // Copies what changed into each window's surface and shows only that part.
+  // Copies what changed from each window's picture into its surface and shows only that part. The
+  // pictures are read under the window manager's lock (drawing holds it), taken before this side's.
   void PresentStaged() {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (auto& [handle, staged] : staged_) {
-      if (user::IsEmpty(staged.dirty)) continue;
-      auto found = shown_.find(handle);
-      if (found == shown_.end() || !found->second.window || !found->second.state.visible) continue;
-      SDL_Surface* surface = SDL_GetWindowSurface(found->second.window);
-      if (!surface) continue;
-      RECT cut = user::Intersect(staged.dirty,
-                                 RECT{0, 0, std::min(staged.width, surface->w), std::min(staged.height, surface->h)});
-      staged.dirty = RECT{};
-      if (user::IsEmpty(cut)) continue;
-      SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(staged.pixels.data(), staged.width, staged.height, 32,
-                                                             staged.width * 4, SDL_PIXELFORMAT_RGB888);
-      if (!from) continue;
-      SDL_Rect area{static_cast<int>(cut.left), static_cast<int>(cut.top), static_cast<int>(cut.right - cut.left),
-                    static_cast<int>(cut.bottom - cut.top)};
-      SDL_Rect target = area;
-      SDL_BlitSurface(from, &area, surface, &target);
-      SDL_FreeSurface(from);
-      SDL_UpdateWindowSurfaceRects(found->second.window, &area, 1);
+    struct Due {
+      SDL_Window* window;
+      SDL_Rect area;
+    };
+    std::vector<Due> due;
+    {
+      user::Guard state(user::StateLock());
+      std::lock_guard<std::mutex> guard(lock_);
+      for (auto at = dirty_.begin(); at != dirty_.end();) {
+        auto found = shown_.find(at->first);
+        // A window not on the desktop yet keeps what changed for when it is.
+        if (found == shown_.end() || !found->second.window || !found->second.state.visible) {
+          ++at;
+          continue;
+        }
+        Shown& shown = found->second;
+        RECT want = at->second;
+        at = dirty_.erase(at);
+        std::shared_ptr<user::Window> top = user::PeekWindow(shown.state.handle);
+        SDL_Surface* surface = SDL_GetWindowSurface(shown.window);
+        if (!top || !top->picture || !surface) continue;
+        if (surface != shown.surface || surface->w != shown.surfaceWidth || surface->h != shown.surfaceHeight) {
+          shown.surface = surface;
+          shown.surfaceWidth = surface->w;
+          shown.surfaceHeight = surface->h;
+          want = kWhole;
+        }
+        const user::Picture& picture = *top->picture;
+        RECT cut = user::Intersect(
+            want, RECT{0, 0, std::min(picture.width, surface->w), std::min(picture.height, surface->h)});
+        if (user::IsEmpty(cut)) continue;
+        CopyPicture(picture, surface, cut);
+        due.push_back(
+            {shown.window, SDL_Rect{static_cast<int>(cut.left), static_cast<int>(cut.top),
+                                    static_cast<int>(cut.right - cut.left), static_cast<int>(cut.bottom - cut.top)}});
+      }
     }
+    if (due.empty()) return;
+    uint64_t presented = 0;
+    for (const Due& d : due) {
+      if (SDL_UpdateWindowSurfaceRects(d.window, &d.area, 1) == 0) ++presented;
+    }
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      presentCount_ += presented;
+    }
+    presented_.notify_all();
   }
 
   std::mutex lock_;
   std::condition_variable opened_;
+  std::condition_variable presented_;
+  uint64_t presentCount_ = 0;
   bool openDone_ = false;
   bool openOk_ = false;
   std::string openError_;
   std::deque<WindowState> changes_;
-  std::map<HWND, Staged> staged_;
+  std::map<HWND, RECT> dirty_;  // what changed in each window's picture since it was presented
   std::thread thread_;
   std::atomic<bool> stopping_{false};
   Uint32 wakeEvent_ = 0;
