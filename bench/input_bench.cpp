@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/percentile.h"
 #include "bridge/external_call.h"
 #include "container/cflash_container.h"
 #include "platform/player/player_control.h"
@@ -33,19 +34,13 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench::Percentile;
 
 constexpr int kWidth = 1920, kHeight = 1080;
 
 [[noreturn]] void Fail(const char* why) {
   std::fprintf(stderr, "input bench: %s\n", why);
   std::exit(1);
-}
-
-double Percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  size_t at = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(at, values.size() - 1)];
 }
 
 std::vector<uint32_t> g_frame;

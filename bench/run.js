@@ -243,7 +243,23 @@ function canvasRound(round) {
   add('frame/skia:ms', middle(skia.frame_ms));
 }
 
-const rounds = [writePathRound, movieStreamRound, movieSizesRound, latencyRound, startupRound, inputRound, canvasRound];
+// On the X server scripts/bench.sh starts (DISPLAY): present, pointer and idle (display_bench.cpp).
+const onDisplay = Boolean(process.env.DISPLAY);
+function displayRound() {
+  if (!onDisplay) return;
+  const bench = (mode, extra) => lastJson(run(bin('nubo_bench_display'), ['--mode', mode, '--dir', work, ...extra]));
+  const present = bench('present', ['--count', String(size.frames)]);
+  const pointer = bench('pointer', ['--count', String(size.presses / 4)]);
+  const idle = bench('idle', ['--exe', path.join(build, 'bin', 'nubocontainer'), '--seconds', smoke ? '1' : '10']);
+  add('display/present:p50', present.present_p50_ms);
+  add('display/present:p99', present.present_p99_ms);
+  add('display/pointer:p50', pointer.pointer_p50_us / 1e3);
+  add('display/pointer:p99', pointer.pointer_p99_us / 1e3);
+  add('display/idle:percent', idle.idle_cpu_percent);
+}
+
+const rounds = [writePathRound, movieStreamRound, movieSizesRound, latencyRound, startupRound, inputRound, canvasRound,
+  displayRound];
 for (let r = 0; r < reps; r++) {
   process.stderr.write(`bench: round ${r + 1} of ${reps}\n`);
   const decoding = r % 2 === 0 ? [codecRound, decodePeerRound] : [decodePeerRound, codecRound];
@@ -384,6 +400,21 @@ for (const kind of ['pinned', 'free']) {
   const r = ratio('frame/ours:ms', 'frame/skia:ms');
   row('canvas: a 1920 x 1080 frame (fill, 200 shapes, 40 text lines)', fig(st('frame/ours:ms'), 'ms'),
     `@napi-rs/canvas ${fig(st('frame/skia:ms'), 'ms')}`, times(r), '<= 2x @napi-rs/canvas', r.median <= 2);
+}
+
+if (onDisplay) {
+  const xvfb = '[Xvfb, SDL display]';
+  row(`${xvfb} a 1920 x 1080 frame from WM_PAINT to the X server, p50`, fig(st('display/present:p50'), 'ms'), '-', '',
+    '<= 4 ms', median(flat('display/present:p50')) <= 4);
+  row(`${xvfb} the same, p99`, fig(st('display/present:p99'), 'ms'), '-', '', '', undefined);
+  row(`${xvfb} XTest press to the movie's mousedown handler, p50`, fig(st('display/pointer:p50'), 'ms'), '-', '', '',
+    undefined);
+  row(`${xvfb} XTest press to the movie's mousedown handler, p99`, fig(st('display/pointer:p99'), 'ms'), '-', '',
+    '<= 10 ms', median(flat('display/pointer:p99')) <= 10);
+  row(`${xvfb} idle shell on the demo, CPU over ${smoke ? 1 : 10} s`, fig(st('display/idle:percent'), '% of a core'),
+    '-', '', '<= 1%', median(flat('display/idle:percent')) <= 1);
+} else {
+  row('[Xvfb, SDL display] present, pointer, idle', 'not measured: no X server (DISPLAY)', '', '', '', undefined);
 }
 
 const header = ['figure', 'ours: median [min..max]', 'beside it, same run', 'ratio: median [min..max]', 'goal', 'met'];

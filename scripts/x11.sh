@@ -7,11 +7,11 @@
 # shell exits (the EXIT trap calls nubo_stop_x11; a caller with its own trap calls it there).
 NUBO_XVFB_PID="" NUBO_OPENBOX_PID=""
 
+# Safe under set -e: a server that is gone already, or the status of one killed, fails nothing.
 nubo_stop_x11() {
-  [ -n "$NUBO_OPENBOX_PID" ] && kill "$NUBO_OPENBOX_PID" 2>/dev/null
-  [ -n "$NUBO_XVFB_PID" ] && kill "$NUBO_XVFB_PID" 2>/dev/null
-  [ -n "$NUBO_OPENBOX_PID" ] && wait "$NUBO_OPENBOX_PID" 2>/dev/null
-  [ -n "$NUBO_XVFB_PID" ] && wait "$NUBO_XVFB_PID" 2>/dev/null
+  local pid
+  for pid in $NUBO_OPENBOX_PID $NUBO_XVFB_PID; do kill "$pid" 2>/dev/null || true; done
+  for pid in $NUBO_OPENBOX_PID $NUBO_XVFB_PID; do wait "$pid" 2>/dev/null || true; done
   NUBO_XVFB_PID="" NUBO_OPENBOX_PID=""
   return 0
 }
