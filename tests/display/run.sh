@@ -223,20 +223,67 @@ differing=$(compare -metric AE -fuzz 10% "$WORK/real-main.png" "$WORK/headless-m
 # Tolerance: 1% of the window's pixels may differ by more than 10% (the pointer's hover, the caret).
 check "the main window matches demo.png: $differing of 480000 pixels differ" test "${differing%.*}" -le 4800
 
-echo "Closing"
+# ends_within <what> <seconds>: the shell ended by itself in time, with exit code 0.
+ends_within() {
+  local _
+  for _ in $(seq $(($2 * 20))); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.05; done
+  if kill -0 "$APP_PID" 2>/dev/null; then
+    echo "  FAIL  $1 (the shell still runs)"
+    failures=$((failures + 1))
+    kill "$APP_PID" 2>/dev/null
+    wait "$APP_PID" 2>/dev/null
+  else
+    wait "$APP_PID"
+    local status=$?
+    check "$1 with exit code 0 (was $status)" test "$status" -eq 0
+  fi
+  APP_PID=""
+}
+
+echo "Ctrl+Q after the About box and the window manager's close of a native window"
+xdotool windowactivate --sync "$MAIN" 2>/dev/null
+xdotool key ctrl+q
+ends_within "Ctrl+Q ends the shell" 5
+
+# start_app <name> [movie]: the shell in an application folder of its own, on the demo or the movie.
+start_app() {
+  copy_app "$WORK/$1"
+  [ -n "${2:-}" ] && cp "$2" "$WORK/$1/flashModules/Kestrel.swf"
+  LOG=$WORK/$1.log
+  TRACE=$WORK/$1.trace
+  (cd "$WORK/$1" && exec env NUBO_DISPLAY=sdl NUBO_INPUT= NUBO_WINDOW_TRACE="$TRACE" ./nubocontainer) >"$LOG" 2>&1 &
+  APP_PID=$!
+}
+
+echo "Ctrl+Q right after start, before any click"
+start_app quick
+wait_for 10 said "Kestrel demo movie: started" && wait_for 5 test -n "$(window_of NuboContainer)"
+MAIN=$(window_of NuboContainer)
+check "the window manager gave the new window the keyboard" wait_for 3 test "$(xdotool getactivewindow 2>/dev/null)" = "$MAIN"
+xdotool key ctrl+q
+ends_within "Ctrl+Q ends the shell" 5
+
+echo "The movie's calls for a native window the window manager closed"
+start_app later "$NUBO_ROOT/tests/display/later_calls.js"
+check "the movie opened a native window with its movie" wait_for 10 said 'opened: open="true" load="true"'
+wait_for 5 test -n "$(window_of NuboContainer)"
+MAIN=$(window_of NuboContainer)
+NATIVE=""
+check "it shows on the display" wait_for 3 find_native
+if [ -n "$NATIVE" ]; then
+  xdotool windowactivate --sync "$NATIVE" 2>/dev/null
+  xdotool key alt+F4
+  check "the window manager's close removes it" wait_for 3 test -z "$(xwininfo -id "$NATIVE" 2>/dev/null | grep IsViewable)"
+  check "the layer destroyed it" wait_for 3 grep -q '"event":"destroyed","window":[0-9]*,"class":"Static"' "$TRACE"
+  xdotool windowactivate --sync "$MAIN" 2>/dev/null
+  xdotool key l
+  check "its later calls answer the empty text" wait_for 3 said 'later: load="" close=""'
+fi
+
+echo "The window manager closes the main window"
 xdotool windowactivate --sync "$MAIN" 2>/dev/null
 xdotool key alt+F4
-status=0
-for _ in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.05; done
-if kill -0 "$APP_PID" 2>/dev/null; then
-  echo "  FAIL  the window manager's close did not end the shell"
-  failures=$((failures + 1))
-else
-  wait "$APP_PID"
-  status=$?
-  APP_PID=""
-  check "the window manager's close ends the shell with exit code 0 (was $status)" test "$status" -eq 0
-fi
+ends_within "the window manager's close ends the shell" 5
 
 echo "Display suite: $failures failed (pictures in $WORK)"
 [ "$failures" -eq 0 ]
