@@ -85,8 +85,8 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
-  int rows = StretchDIBits(dc, 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, g_frame.data(), &info, DIB_RGB_COLORS,
-                           SRCCOPY);
+  int rows =
+      StretchDIBits(dc, 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, g_frame.data(), &info, DIB_RGB_COLORS, SRCCOPY);
   EndPaint(window, &paint);
   if (rows != kHeight) Fail("StretchDIBits drew nothing");
   return 0;
