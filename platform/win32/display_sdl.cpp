@@ -354,8 +354,12 @@ class SdlBackend : public Backend {
         break;
       case SDL_WINDOWEVENT_RESTORED:
       case SDL_WINDOWEVENT_MAXIMIZED:
-        if (shown->state.minimized) Post(handle, WM_SYSCOMMAND, SC_RESTORE, 0);
-        PlaceFromDesktop(*shown);
+        // Out of the icon, the layer puts back its own rectangle (and the desktop's window follows).
+        if (shown->state.minimized) {
+          Post(handle, WM_SYSCOMMAND, SC_RESTORE, 0);
+        } else {
+          PlaceFromDesktop(*shown);
+        }
         break;
       case SDL_WINDOWEVENT_CLOSE:
         Post(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -364,10 +368,17 @@ class SdlBackend : public Backend {
         ReleaseLostModifiers();
         Post(handle, kActivateMessage, 0, 0);
         break;
-      case SDL_WINDOWEVENT_EXPOSED:
-        // The layer keeps every picture: what was exposed is painted afresh from it.
+      case SDL_WINDOWEVENT_EXPOSED: {
+        // The layer keeps every picture, its children's drawing in it: what was exposed is shown
+        // again from it at once. The window is told as well, though an invalidation does not reach
+        // the children of a WS_CLIPCHILDREN window (a native window's movie stayed unpainted).
+        {
+          std::lock_guard<std::mutex> guard(lock_);
+          dirty_[handle] = kWhole;
+        }
         InvalidateRect(handle, nullptr, FALSE);
         break;
+      }
       default:
         break;
     }
@@ -485,11 +496,15 @@ class SdlBackend : public Backend {
     SDL_Window* w = shown.window;
     if (next.title != was.title) SDL_SetWindowTitle(w, next.title.c_str());
     if (next.topmost != was.topmost) SDL_SetWindowAlwaysOnTop(w, next.topmost ? SDL_TRUE : SDL_FALSE);
-    if (next.size.cx != was.size.cx || next.size.cy != was.size.cy) {
+    // A minimised window's client area is empty in the layer: the desktop's window keeps its size
+    // for the restore (it was made 1 x 1 once, and the restore reported that back as the person's).
+    const bool placed = !next.minimized && !was.minimized;
+    if (was.minimized && !next.minimized) Resend(shown);
+    if (placed && (next.size.cx != was.size.cx || next.size.cy != was.size.cy)) {
       Remember(shown.sentSizes, next.size.cx, next.size.cy);
       SDL_SetWindowSize(w, std::max<int>(next.size.cx, 1), std::max<int>(next.size.cy, 1));
     }
-    if (next.client.x != was.client.x || next.client.y != was.client.y) {
+    if (placed && (next.client.x != was.client.x || next.client.y != was.client.y)) {
       Remember(shown.sentPositions, next.client.x, next.client.y);
       SDL_SetWindowPosition(w, next.client.x, next.client.y);
     }

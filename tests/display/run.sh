@@ -183,13 +183,22 @@ check "top-most off clears the above state" wait_for 3 lacks_state "$MAIN" _NET_
 echo "Minimise and the window manager's restore"
 click 1487 22
 check "minimise makes the window iconic" wait_for 3 is_iconic "$MAIN"
+if [ -n "$NATIVE" ]; then
+  sleep 0.5
+  import -window root "$WORK/uncovered.png"
+  # The native window's movie, no longer under the main window: its green ground.
+  green() { local p; p=$(pixel "$@"); IFS=, read -r r g b <<<"$p"; [ "$g" -gt $((r + 30)) ] && [ "$g" -gt $((b + 30)) ]; }
+  check "the native window, uncovered, shows its movie again" green "$WORK/uncovered.png" 150 180
+fi
 check "the layer has it minimised" wait_for 3 grep -q '"event":"minimized","window":[0-9]*,"class":"NUBOCONTAINER"' "$TRACE"
 xdotool windowactivate "$MAIN" 2>/dev/null
 check "the window manager's restore maps it again" wait_for 3 is_normal "$MAIN"
 check "the layer has it restored" wait_for 3 grep -q '"event":"restored","window":[0-9]*,"class":"NUBOCONTAINER"' "$TRACE"
+check "at its rectangle again" wait_for 3 is_geometry "$MAIN" "0 0 1920 1040"
 sleep 0.5
 import -window root "$WORK/restored.png"
-check "with its movie" dark "$WORK/restored.png" 600 20
+check "with its movie: the title bar" dark "$WORK/restored.png" 600 20
+check "and the panels" light "$WORK/restored.png" 960 700
 
 echo "The About box"
 xdotool windowactivate --sync "$MAIN" 2>/dev/null
