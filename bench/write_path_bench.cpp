@@ -5,9 +5,12 @@
 //
 //   throughput: `--bytes` in 64 KiB writes with `--window` requests in flight, between the open
 //               request and the close reply; also the time of each write's routing on the owner
-//               thread while the worker writes (from a fresh copy of the request text given up to
-//               the router), and the process's peak resident memory. The real program's road,
-//               where the site hands the router the event's own text, is nubo_bench_movie's.
+//               thread while the worker writes, and the process's peak resident memory. Each
+//               request is routed as the site routes an event's text: the router reads the text
+//               where it lies and copies out what the call keeps, the one copy that is the
+//               shell's. Building the text is the player's work (nubo_bench_movie measures that
+//               road, from the movie's own strings), so it is made once before the clock starts,
+//               as the peers' texts are.
 //   latency:    `--count` small writes one at a time, each from its routing to its reply in the
 //               movie; `--cpu N` pins the owner and the worker to that one core.
 //
@@ -131,17 +134,18 @@ class Driver {
                       [](char16_t a, char b) { return a == static_cast<unsigned char>(b); });
   }
 
-  void Send(std::u16string request) {
-    if (CallRouter::Route(std::move(request), context_) != u"true") Fail("the router did not answer \"true\"");
+  // The site's handler: the text stays the caller's while the call lasts.
+  void Send(const std::u16string& request) {
+    if (CallRouter::Route(request.data(), request.size(), context_) != u"true") {
+      Fail("the router did not answer \"true\"");
+    }
   }
 
   void SendWrite() {
-    // A string of its own for each request, given up to the router; the routing of that fresh
-    // text is what is timed.
-    std::u16string request = writeRequests_[sent_ % writeRequests_.size()];
+    const std::u16string& request = writeRequests_[sent_ % writeRequests_.size()];
     const Clock::time_point before = Clock::now();
     sentAt_[sent_ % kRing] = before;
-    Send(std::move(request));
+    Send(request);
     dispatches_.push_back(Micros(Clock::now() - before));
     ++sent_;
   }

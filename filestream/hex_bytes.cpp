@@ -1,13 +1,19 @@
 // On x86-64, decoding runs 32 characters (16 bytes) per step in 16-byte vectors: the characters
 // are narrowed to bytes with saturation (every character from 256 up becomes 255, which is worth 0
 // like every character it stands for), each byte's value is found by the rule of the header, and
-// each pair of values is folded into one byte. The rest of the text, and every text on other
-// machines, goes one pair at a time through a table of the characters below 128.
+// each pair of values is folded into one byte. A processor with 32-byte vectors (chosen once, at
+// the first call) runs the same steps on 64 characters at a time first. The rest of the text, and
+// every text on other machines, goes one pair at a time through a table of the characters below
+// 128.
 #include "filestream/hex_bytes.h"
 
 #include <array>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -59,14 +65,78 @@ inline Shorts Fold(UChars values) {
   return reinterpret_cast<Shorts>(((lanes << 4) + (lanes >> 8)) & 0xFF);
 }
 
-size_t DecodeBlocks(const char16_t* text, size_t pairs, BYTE* out) {
-  size_t done = 0;
+size_t DecodeBlocks16(const char16_t* text, size_t pairs, BYTE* out, size_t done) {
   for (; pairs - done >= 16; done += 16) {
     const char16_t* p = text + 2 * done;
     const Chars bytes = __builtin_ia32_packuswb128(Fold(Values(Narrow(p))), Fold(Values(Narrow(p + 16))));
     std::memcpy(out + done, &bytes, sizeof bytes);
   }
   return done;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define NUBO_HEX_WIDE 1
+#define NUBO_WIDE __attribute__((target("avx2")))
+// The same steps, 64 characters (32 bytes) at a time. The packing instructions work within each
+// 16-byte half, so each pack is followed by a permutation that puts the four quarters in order.
+NUBO_WIDE inline __m256i PackInOrder(__m256i first, __m256i second) {
+  return _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8);
+}
+
+NUBO_WIDE inline __m256i NarrowWide(const char16_t* p) {
+  return PackInOrder(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16)));
+}
+
+// All ones where value <= limit (unsigned), else zero.
+NUBO_WIDE inline __m256i AtMost(__m256i value, char limit) {
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(value, _mm256_set1_epi8(limit)), value);
+}
+
+NUBO_WIDE inline __m256i ValuesWide(__m256i c) {
+  const __m256i digit = _mm256_sub_epi8(c, _mm256_set1_epi8(48));
+  const __m256i letter = _mm256_sub_epi8(_mm256_or_si256(c, _mm256_set1_epi8(0x20)), _mm256_set1_epi8(97));
+  return _mm256_or_si256(_mm256_and_si256(AtMost(digit, 9), digit),
+                         _mm256_and_si256(AtMost(letter, 25), _mm256_add_epi8(letter, _mm256_set1_epi8(10))));
+}
+
+NUBO_WIDE inline __m256i FoldWide(__m256i values) {
+  return _mm256_and_si256(_mm256_add_epi16(_mm256_slli_epi16(values, 4), _mm256_srli_epi16(values, 8)),
+                          _mm256_set1_epi16(0xFF));
+}
+
+NUBO_WIDE size_t DecodeBlocks32(const char16_t* text, size_t pairs, BYTE* out) {
+  size_t done = 0;
+  for (; pairs - done >= 32; done += 32) {
+    const char16_t* p = text + 2 * done;
+    const __m256i bytes = PackInOrder(FoldWide(ValuesWide(NarrowWide(p))), FoldWide(ValuesWide(NarrowWide(p + 32))));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done), bytes);
+  }
+  return done;
+}
+#endif
+
+using Blocks = size_t (*)(const char16_t* text, size_t pairs, BYTE* out);
+
+size_t NarrowBlocksOnly(const char16_t* text, size_t pairs, BYTE* out) { return DecodeBlocks16(text, pairs, out, 0); }
+
+#if defined(NUBO_HEX_WIDE)
+size_t WideBlocksFirst(const char16_t* text, size_t pairs, BYTE* out) {
+  return DecodeBlocks16(text, pairs, out, DecodeBlocks32(text, pairs, out));
+}
+#endif
+
+Blocks ChooseBlocks() {
+#if defined(NUBO_HEX_WIDE)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return &WideBlocksFirst;
+#endif
+  return &NarrowBlocksOnly;
+}
+
+size_t DecodeBlocks(const char16_t* text, size_t pairs, BYTE* out) {
+  static const Blocks blocks = ChooseBlocks();
+  return blocks(text, pairs, out);
 }
 #else
 size_t DecodeBlocks(const char16_t*, size_t, BYTE*) { return 0; }

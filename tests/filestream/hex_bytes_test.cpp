@@ -79,11 +79,13 @@ std::vector<BYTE> InPlace(std::u16string text) {
 }
 
 TEST(HexBytes, EveryCharacterDecodesByTheRuleAtEveryPlaceOfALongText) {
-  // Long texts take the many-characters-at-a-time path; each character of the 16-bit range stands
-  // at one of 80 places (past two blocks of 32 and into the one-pair-at-a-time rest), as the first
-  // and as the second character of its pair.
-  const std::u16string filler = u"0123456789abcdefABCDEF0123456789abcdefABCDEFxyzXYZ0123456789abcdefABCDEF01234567";
-  ASSERT_EQ(filler.size(), 80u);
+  // Long texts take the many-characters-at-a-time paths; each character of the 16-bit range stands
+  // at one of 112 places (a block of 64 where the processor has 32-byte vectors, then a block of
+  // 32, then the one-pair-at-a-time rest), as the first and as the second character of its pair.
+  const std::u16string filler =
+      u"0123456789abcdefABCDEF0123456789abcdefABCDEFxyzXYZ0123456789abcdefABCDEF01234567"
+      u"89abcdefABCDEFxyzXYZ0123456789ab";
+  ASSERT_EQ(filler.size(), 112u);
   for (uint32_t code = 0; code <= 0xFFFF; ++code) {
     std::u16string text = filler;
     text[code % filler.size()] = static_cast<char16_t>(code);
@@ -93,8 +95,9 @@ TEST(HexBytes, EveryCharacterDecodesByTheRuleAtEveryPlaceOfALongText) {
 }
 
 TEST(HexBytes, EveryLengthAroundTheBlocks) {
-  // Lengths on both sides of 32 and 64 characters, odd ones too: the blocks and the rest meet right.
-  for (size_t length = 0; length <= 100; ++length) {
+  // Lengths on both sides of 32, 64, 96 and 128 characters, odd ones too: the blocks of either
+  // width and the rest meet right.
+  for (size_t length = 0; length <= 200; ++length) {
     std::u16string text;
     for (size_t i = 0; i < length; ++i) text.push_back(u"0123456789abcdefXYZ"[(i * 7) % 19]);
     ASSERT_EQ(decodeHexBytes(text), RuleBytes(text)) << "length " << length;
