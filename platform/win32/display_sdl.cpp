@@ -4,9 +4,12 @@
 //
 // SDL's video calls all run on one display thread that sleeps in SDL_WaitEvent: the X connection
 // and the layer's requests (an SDL user event pushed by any thread) wake it, so an idle shell uses
-// no CPU. The layer's own threads never wait for it: window changes and picture areas are
+// no CPU. The layer's own threads never wait for it: window changes and changed picture areas are
 // recorded under this backend's lock, and what the window manager does is posted to the window's
 // queue (kPlaceMessage, kActivateMessage, WM_SYSCOMMAND), so the window's own thread applies it.
+// Pictures are copied once, by the display thread straight into each window's surface, under the
+// window manager's lock (drawing holds it) taken before this backend's; only that copy, about a
+// millisecond for a full 1920 x 1080 picture, can hold up a drawing thread.
 // A hidden helper window stays open: SDL 2.26 only blocks in the X connection while a window exists.
 #include <SDL.h>
 
