@@ -84,6 +84,30 @@ TEST(DemoMovie, ItsInputScriptUsesEveryPartOfTheWindowAndTheRunEndsWithExitCodeZ
                   }));
 }
 
+// Regression: Ctrl+Q reached the movie only after a click on it, so it did nothing right after
+// start, nor after the About box (opened with Alt+?) was closed.
+TEST(DemoMovie, CtrlQClosesTheShellWithoutAClickFirst) {
+  const struct {
+    const char* name;
+    const char* script;
+  } rows[] = {
+      {"right after start", "wait 300\nkey ctrl+q\n"},
+      {"after the About box", "wait 300\nkey alt+?\nwait 200\nkey Return\nwait 200\nkey ctrl+q\n"},
+  };
+  for (const auto& row : rows) {
+    AppFolder app;
+    app.UseMovieBytes(InstalledDemo());
+    app.WriteFile("ctrl-q.input", row.script);
+    RunOptions options;
+    options.env.push_back({"NUBO_INPUT", (app.root() / "ctrl-q.input").string()});
+    options.timeoutSeconds = 20;
+    const RunResult run = app.Run(options);
+    EXPECT_TRUE(run.ExitedWith(0)) << row.name << ": " << run.err;
+    const std::vector<std::string> lines = run.OutLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Closing the shell."), lines.end()) << row.name;
+  }
+}
+
 TEST(DemoMovie, WritingTheSameFileAgainLeavesTheSameBytes) {
   AppFolder app;
   ASSERT_TRUE(RunDriven(app).ExitedWith(0));
