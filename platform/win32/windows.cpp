@@ -250,8 +250,9 @@ LRESULT WINAPI CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM w
 namespace {
 
 // Reads one per-window value and, when a replacement is given, stores it; false for an index
-// the window does not have.
-bool WindowField(Window& window, int index, LONG_PTR* value, const LONG_PTR* replacement) {
+// the window does not have. The extra bytes are read and written `width` at a time: 4 by the
+// 32-bit forms, 8 by the pointer forms, as on the platform.
+bool WindowField(Window& window, int index, size_t width, LONG_PTR* value, const LONG_PTR* replacement) {
   switch (index) {
     case GWLP_WNDPROC:
       *value = reinterpret_cast<LONG_PTR>(window.proc);
@@ -279,20 +280,32 @@ bool WindowField(Window& window, int index, LONG_PTR* value, const LONG_PTR* rep
       if (replacement)
         window.exStyle = (static_cast<DWORD>(*replacement) & ~WS_EX_TOPMOST) | (window.exStyle & WS_EX_TOPMOST);
       return true;
-    default:
-      if (index < 0 || static_cast<size_t>(index) + sizeof(LONG_PTR) > window.extra.size()) return false;
-      std::memcpy(value, window.extra.data() + index, sizeof(LONG_PTR));
-      if (replacement) std::memcpy(window.extra.data() + index, replacement, sizeof(LONG_PTR));
+    default: {
+      if (index < 0 || static_cast<size_t>(index) + width > window.extra.size()) return false;
+      unsigned char* at = window.extra.data() + index;
+      if (width == sizeof(LONG)) {
+        LONG old;
+        std::memcpy(&old, at, sizeof old);
+        *value = old;
+        if (replacement) {
+          const LONG narrow = static_cast<LONG>(*replacement);
+          std::memcpy(at, &narrow, sizeof narrow);
+        }
+        return true;
+      }
+      std::memcpy(value, at, sizeof(LONG_PTR));
+      if (replacement) std::memcpy(at, replacement, sizeof(LONG_PTR));
       return true;
+    }
   }
 }
 
-LONG_PTR AccessWindow(HWND window, int index, const LONG_PTR* replacement) {
+LONG_PTR AccessWindow(HWND window, int index, size_t width, const LONG_PTR* replacement) {
   Guard lock(StateLock());
   std::shared_ptr<Window> target = LookupWindow(window);
   if (!target) return 0;
   LONG_PTR value = 0;
-  if (!WindowField(*target, index, &value, replacement)) {
+  if (!WindowField(*target, index, width, &value, replacement)) {
     SetLastError(ERROR_INVALID_INDEX);
     return 0;
   }
@@ -301,9 +314,11 @@ LONG_PTR AccessWindow(HWND window, int index, const LONG_PTR* replacement) {
 
 }  // namespace
 
-LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index) { return AccessWindow(window, index, nullptr); }
+LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index) {
+  return AccessWindow(window, index, sizeof(LONG_PTR), nullptr);
+}
 LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
-  return AccessWindow(window, index, &value);
+  return AccessWindow(window, index, sizeof(LONG_PTR), &value);
 }
 namespace {
 
@@ -319,11 +334,12 @@ bool RefusedBy32BitForms(int index) {
 
 LONG WINAPI GetWindowLongW(HWND window, int index) {
   if (RefusedBy32BitForms(index)) return 0;
-  return static_cast<LONG>(GetWindowLongPtrW(window, index));
+  return static_cast<LONG>(AccessWindow(window, index, sizeof(LONG), nullptr));
 }
 LONG WINAPI SetWindowLongW(HWND window, int index, LONG value) {
   if (RefusedBy32BitForms(index)) return 0;
-  return static_cast<LONG>(SetWindowLongPtrW(window, index, value));
+  const LONG_PTR wide = value;
+  return static_cast<LONG>(AccessWindow(window, index, sizeof(LONG), &wide));
 }
 
 HWND WINAPI GetParent(HWND window) {

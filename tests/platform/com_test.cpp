@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win32/ddraw.h"
+#include "tests/platform/layer_seam.h"
 
 namespace {
 
@@ -42,6 +43,18 @@ class Counted final : public IUnknown {
   int* alive_;
   ULONG refs_ = 0;
 };
+
+// Whether the calling thread has entered an apartment (the layer's own record; the platform's
+// answer to the same question on Windows).
+bool ThreadHasApartment() {
+#ifdef _WIN32
+  APTTYPE type;
+  APTTYPEQUALIFIER qualifier;
+  return CoGetApartmentType(&type, &qualifier) == S_OK;
+#else
+  return nubo::win32::ThreadHasApartment();
+#endif
+}
 
 class Apartment {
  public:
@@ -122,32 +135,41 @@ TEST(Variant, ClearOfAStringAndOfNothing) {
   v.bstrVal = SysAllocString(u"text");
   EXPECT_EQ(VariantClear(&v), S_OK);
   EXPECT_EQ(v.vt, VT_EMPTY);
+}
+
+TEST(Variant, ClearOfNoVariantIsRefused) {
+  NUBO_LAYER_ONLY("the platform leaves a null variant undefined (it may end the program); the layer refuses it");
   EXPECT_EQ(VariantClear(nullptr), E_INVALIDARG);
 }
 
 // ---- apartments ------------------------------------------------------------------------------------
 
 TEST(Apartments, InitialiseCountsAndRefusesAChangeOfKind) {
-  EXPECT_FALSE(nubo::win32::ThreadHasApartment());
+  EXPECT_FALSE(ThreadHasApartment());
   EXPECT_EQ(CoInitialize(nullptr), S_OK);
-  EXPECT_TRUE(nubo::win32::ThreadHasApartment());
+  EXPECT_TRUE(ThreadHasApartment());
   EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_FALSE);
   EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
   CoUninitialize();
-  EXPECT_TRUE(nubo::win32::ThreadHasApartment());
+  EXPECT_TRUE(ThreadHasApartment());
   CoUninitialize();
-  EXPECT_FALSE(nubo::win32::ThreadHasApartment());
+  EXPECT_FALSE(ThreadHasApartment());
   CoUninitialize();  // one too many does nothing
   EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
   CoUninitialize();
 }
 
 TEST(Apartments, ReservedArgumentsAreRefused) {
+  NUBO_LAYER_ONLY("a reserved argument must be null and the platform does not check it; the layer refuses it");
   int reserved = 0;
   EXPECT_EQ(CoInitialize(&reserved), E_INVALIDARG);
   EXPECT_EQ(CoInitializeEx(nullptr, 0x100), E_INVALIDARG);
-  EXPECT_FALSE(nubo::win32::ThreadHasApartment());
+  EXPECT_FALSE(ThreadHasApartment());
 }
+
+// The rest is the layer's own class table and its built-in DirectDraw object; on Windows the
+// platform's registry and DirectDraw answer instead.
+#ifndef _WIN32
 
 // ---- the registry ----------------------------------------------------------------------------------
 
@@ -275,5 +297,7 @@ TEST(DirectDraw, RestoredAfterUnregistering) {
   ASSERT_EQ(CoCreateInstance(CLSID_DirectDraw, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectDraw4, &out), S_OK);
   static_cast<IUnknown*>(out)->Release();
 }
+
+#endif  // !_WIN32
 
 }  // namespace

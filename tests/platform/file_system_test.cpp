@@ -36,12 +36,14 @@ TEST_F(FileSystem, CreateDirectoryMakesOneLevelOnly) {
   EXPECT_FALSE(std::filesystem::exists(Host("missing")));
 }
 
+#ifndef _WIN32  // the layer's fault switch
 TEST_F(FileSystem, ArmedCreateDirectoryFails) {
   fault::Arm(fault::Call::CreateDirectory, 1, fault::Effect::Fail, ERROR_ACCESS_DENIED);
   SetLastError(kMarker);
   ExpectFailure(CreateDirectoryW(Win(u"x").c_str(), nullptr), FALSE, ERROR_ACCESS_DENIED);
   EXPECT_FALSE(std::filesystem::exists(Host("x")));
 }
+#endif
 
 TEST_F(FileSystem, RemoveDirectoryRemovesOnlyEmptyFolders) {
   std::filesystem::create_directories(Host("full") / "inner");
@@ -130,6 +132,7 @@ TEST_F(FileSystem, MoveFileExReplacesAFileInOneStepUnlessItIsHeld) {
   EXPECT_EQ(ReadHostFile(Host("next")), "NEXT");
 }
 
+#ifndef _WIN32  // the layer's fault switch
 TEST_F(FileSystem, ArmedMoveFileFailsAndMovesNothing) {
   WriteHostFile(Host("a"), "A");
   fault::Arm(fault::Call::MoveFile, 1, fault::Effect::Fail, ERROR_ACCESS_DENIED);
@@ -138,6 +141,7 @@ TEST_F(FileSystem, ArmedMoveFileFailsAndMovesNothing) {
   EXPECT_TRUE(std::filesystem::exists(Host("a")));
   EXPECT_FALSE(std::filesystem::exists(Host("b")));
 }
+#endif
 
 TEST_F(FileSystem, CopyFileCopiesBytesAndHonoursFailIfExists) {
   std::string bytes(200000, '\0');

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "tests/platform/kernel_fixture.h"
+#ifndef _WIN32
 #include "tests/support/small_disk.h"
+#endif
 
 namespace nubo::win32::kernel_test {
 namespace {
@@ -110,6 +112,7 @@ TEST_F(Files, AppendStartsAtTheEnd) {
 }
 
 TEST_F(Files, FilePointerMovesFromEachOrigin) {
+  NUBO_WINE_GAP("a position past 4 GiB read without its high part fails without a last error");
   WriteHostFile(Host("p"), "0123456789");
   HANDLE file = Open(u"p", GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -149,6 +152,7 @@ TEST_F(Files, SetEndOfFileCutsAtThePointer) {
 }
 
 TEST_F(Files, AccessNotAskedForIsDenied) {
+  NUBO_WINE_GAP("SetEndOfFile on a handle without write access answers ERROR_INVALID_PARAMETER");
   WriteHostFile(Host("r"), "data");
   HANDLE reader = Open(u"r", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
   HANDLE writer = Open(u"r", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
@@ -189,6 +193,8 @@ struct BadOpenCase {
 };
 
 TEST_F(Files, BadOpenArgumentsFailWithoutTouchingTheDisk) {
+  NUBO_WINE_GAP(
+      "TRUNCATE_EXISTING without write access opens and truncates; an over-long name answers ERROR_PATH_NOT_FOUND");
   const BadOpenCase cases[] = {
       {"empty path", u"", GENERIC_WRITE, CREATE_ALWAYS, ERROR_PATH_NOT_FOUND},
       {"over-long path", Win(std::u16string(300, u'n')), GENERIC_WRITE, CREATE_ALWAYS, ERROR_FILENAME_EXCED_RANGE},
@@ -212,6 +218,9 @@ TEST_F(Files, BadOpenArgumentsFailWithoutTouchingTheDisk) {
 }
 
 TEST_F(Files, BadReadAndWriteArgumentsFail) {
+  NUBO_LAYER_ONLY(
+      "calls the platform leaves undefined (no count without an OVERLAPPED, an OVERLAPPED on a plain handle) are "
+      "refused");
   HANDLE file = Open(u"b", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   DWORD count = 0;
@@ -231,6 +240,7 @@ TEST_F(Files, BadReadAndWriteArgumentsFail) {
   EXPECT_EQ(ReadHostFile(Host("b")), "");
 }
 
+#ifndef _WIN32  // the layer's fault switch
 TEST_F(Files, ShortWritesAreContinuedByTheCaller) {
   HANDLE file = Open(u"s", GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -249,7 +259,9 @@ TEST_F(Files, ShortWritesAreContinuedByTheCaller) {
   EXPECT_TRUE(CloseHandle(file));
   EXPECT_EQ(ReadHostFile(Host("s")), "abcdi0123456789");
 }
+#endif
 
+#ifndef _WIN32  // a small disk needs mount and setrlimit
 // A write that filled the disk part-way answered FALSE with the bytes it had stored, so callers
 // counted them as lost (or, by another road, reported the whole write as done).
 TEST_F(Files, AWriteThatFillsTheDiskSucceedsWithWhatItStoredAndTheNextOneFails) {
@@ -281,7 +293,9 @@ TEST_F(Files, AWriteThatFillsTheDiskSucceedsWithWhatItStoredAndTheNextOneFails) 
     EXPECT_EQ(std::filesystem::file_size(Host(folder) / "big"), nubo::test::kSmallDiskBytes);
   }
 }
+#endif
 
+#ifndef _WIN32  // the layer's fault switch
 TEST_F(Files, FailingWritesWriteNothingAndSayWhy) {
   HANDLE file = Open(u"w", GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -295,7 +309,9 @@ TEST_F(Files, FailingWritesWriteNothingAndSayWhy) {
   EXPECT_TRUE(CloseHandle(file));
   EXPECT_EQ(ReadHostFile(Host("w")), "ab");
 }
+#endif
 
+#ifndef _WIN32  // the layer's fault switch
 TEST_F(Files, ArmedCreateFileFailsWithoutCreating) {
   fault::Arm(fault::Call::CreateFile, 1, fault::Effect::Fail, ERROR_ACCESS_DENIED);
   SetLastError(kMarker);
@@ -305,6 +321,7 @@ TEST_F(Files, ArmedCreateFileFailsWithoutCreating) {
   EXPECT_NE(file, INVALID_HANDLE_VALUE) << "a fault fires once";
   CloseHandle(file);
 }
+#endif
 
 TEST_F(Files, ReadOnlyAttributeMakesAReadOnlyFile) {
   HANDLE file =

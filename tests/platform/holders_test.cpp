@@ -49,6 +49,7 @@ TEST_F(Holders, MovingAndReleasingHandOverOwnership) {
 
 // Emptiness is the failure value of the call that fills each kind of holder.
 TEST_F(Holders, FilesAreEmptyWhenInvalidAndPlainHandlesWhenNull) {
+  NUBO_WINE_GAP("GetProcessHandleCount answers 0, so the closed handles cannot be counted");
   SetLastError(kMarker);
   {
     unique_hfile failedOpen(INVALID_HANDLE_VALUE);
@@ -65,10 +66,10 @@ TEST_F(Holders, FilesAreEmptyWhenInvalidAndPlainHandlesWhenNull) {
   WIN32_FIND_DATAW data;
   unique_hfind find(FindFirstFileW(Win(u"*").c_str(), &data));
   ASSERT_TRUE(find);
-  size_t open = LiveHandleCount();
+  size_t open = nubo::test::OpenHandleCount();
   file.reset();
   find.reset();
-  EXPECT_EQ(LiveHandleCount(), open - 2);
+  EXPECT_EQ(nubo::test::OpenHandleCount(), open - 2);
   EXPECT_EQ(file.get(), INVALID_HANDLE_VALUE);
 }
 

@@ -12,11 +12,10 @@
 #include <source_location>
 #include <string>
 
-#include "platform/win32/fault.h"
-#include "platform/win32/handles.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/utf.h"
+#include "tests/platform/layer_seam.h"
 #include "tests/support/host_files.h"
 #include "tests/support/scoped_setting.h"
 #include "tests/support/temp_folder.h"
@@ -43,10 +42,10 @@ using ScopedEnv = nubo::test::ScopedSetting;
 // must be closed by then, and no armed fault survives it.
 class KernelTest : public ::testing::Test {
  protected:
-  void SetUp() override { handlesBefore_ = LiveHandleCount(); }
+  void SetUp() override { handlesBefore_ = nubo::test::OpenHandleCount(); }
   void TearDown() override {
-    fault::Reset();
-    EXPECT_EQ(LiveHandleCount(), handlesBefore_) << "a handle was left open";
+    nubo::test::ResetFaults();
+    EXPECT_EQ(nubo::test::OpenHandleCount(), handlesBefore_) << "a handle was left open";
   }
 
   const std::filesystem::path& HostDir() const { return folder_.root(); }

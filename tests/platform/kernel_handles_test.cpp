@@ -51,6 +51,7 @@ void ExpectEveryCallRefuses(HANDLE handle, const std::vector<std::string>& excep
 }
 
 TEST_F(KernelHandles, AClosedHandleIsRefusedByEveryCall) {
+  NUBO_LAYER_ONLY("handle values are never reused, so a closed handle always fails; the platform reuses them");
   HANDLE file = Open(u"f", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
   HANDLE event = CreateEventW(nullptr, TRUE, TRUE, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -62,6 +63,8 @@ TEST_F(KernelHandles, AClosedHandleIsRefusedByEveryCall) {
 }
 
 TEST_F(KernelHandles, TheReservedValuesAreNoHandles) {
+  NUBO_LAYER_ONLY(
+      "a value never given out is refused as no handle; on the platform its use is undefined (Wine faults)");
   ExpectEveryCallRefuses(nullptr);
   ExpectEveryCallRefuses(INVALID_HANDLE_VALUE);
   ExpectEveryCallRefuses(reinterpret_cast<HANDLE>(0x7777770));
@@ -69,6 +72,8 @@ TEST_F(KernelHandles, TheReservedValuesAreNoHandles) {
 
 // Regression: a stale handle must never reach the file opened after it.
 TEST_F(KernelHandles, AStaleHandleNeverReachesALaterFile) {
+  NUBO_LAYER_ONLY(
+      "handle values are never reused, so a stale handle never reaches a later file; the platform reuses them");
   HANDLE first = Open(u"first", GENERIC_WRITE, 0, CREATE_ALWAYS);
   ASSERT_TRUE(CloseHandle(first));
   HANDLE second = Open(u"second", GENERIC_WRITE, 0, CREATE_ALWAYS);

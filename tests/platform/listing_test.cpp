@@ -60,6 +60,7 @@ struct PatternCase {
 };
 
 TEST_F(Listing, PatternsListDotsFirstThenNamesInOrder) {
+  NUBO_WINE_GAP("a name that starts with a dot is listed hidden");
   const Entry dot{".", kDir, 0}, dotdot{"..", kDir, 0}, svn{".svn", kDir, 0}, swf{"A.swf", kFile, 1},
       b{"b.txt", kFile, 5}, c{"c.TXT", kFile, 0}, res{"res", kDir, 0};
   const PatternCase cases[] = {
@@ -83,6 +84,7 @@ TEST_F(Listing, PatternsListDotsFirstThenNamesInOrder) {
 // Names the platform cannot hold were listed as they stand and then refused by every call that
 // took them, so an update entry named q"uote.txt stayed in update\ for ever.
 TEST_F(Listing, EveryNameTheListingGivesOutOpensMovesAndDeletes) {
+  NUBO_LAYER_ONLY("the host allows names with a quote or other characters the platform forbids");
   const std::string odd = "odd";
   std::filesystem::create_directory(Host(odd));
   const char* files[] = {"q\"uote.txt", "st*r", "a:b",    "why?",        "less<more>",
@@ -125,6 +127,7 @@ TEST_F(Listing, EveryNameTheListingGivesOutOpensMovesAndDeletes) {
 
 // An application folder whose path holds a quote gave the shell paths it could not use.
 TEST_F(Listing, AFolderWhosePathHoldsAQuoteServesItsFilesByTheNamesGivenOut) {
+  NUBO_LAYER_ONLY("the host allows a quote in a folder name; the platform forbids it");
   const std::filesystem::path app = Host("app \"1\".");
   std::filesystem::create_directories(app / "flashModules");
   WriteHostFile(app / "flashModules" / "Kestrel.swf", "movie");
@@ -145,6 +148,7 @@ TEST_F(Listing, AFolderWhosePathHoldsAQuoteServesItsFilesByTheNamesGivenOut) {
 }
 
 TEST_F(Listing, FailuresSayWhetherTheFolderOrTheNameIsMissing) {
+  NUBO_WINE_GAP("a file used as a folder answers ERROR_INVALID_NAME, a name with | ERROR_FILE_NOT_FOUND");
   struct Case {
     std::u16string pattern;
     DWORD error;
@@ -186,6 +190,7 @@ TEST_F(Listing, RelativePatternsListTheCurrentDirectory) {
 }
 
 TEST_F(Listing, FindHandlesCloseOnlyWithFindClose) {
+  NUBO_LAYER_ONLY("a closed find handle is refused; on the platform its use is undefined (Wine faults)");
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW(Win(u"*").c_str(), &data);
   ASSERT_NE(find, INVALID_HANDLE_VALUE);

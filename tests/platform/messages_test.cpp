@@ -1,7 +1,6 @@
 #include <future>
 #include <thread>
 
-#include "platform/win32/fault.h"
 #include "tests/platform/window_test_support.h"
 
 namespace nubo::win32::testing {
@@ -79,6 +78,8 @@ TEST_F(MessageQueue, ThreadMessagesFromAWorkerArriveInPostingOrder) {
 }
 
 TEST_F(MessageQueue, AThreadHasAQueueFromItsFirstMessageCallUntilItEnds) {
+  NUBO_WINE_GAP(
+      "PostThreadMessageW to a thread without a queue answers ERROR_INVALID_PARAMETER, not ERROR_INVALID_THREAD_ID");
   std::promise<DWORD> idPromise;
   std::promise<void> madeQueue, mayMakeQueue, mayEnd;
   std::thread other([&] {
@@ -110,6 +111,7 @@ TEST_F(MessageQueue, AThreadHasAQueueFromItsFirstMessageCallUntilItEnds) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_THREAD_ID);
 }
 
+#ifndef _WIN32  // the layer's fault switch
 TEST_F(MessageQueue, ArmedFaultMakesPostThreadMessageFailOnce) {
   MSG msg;
   PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
@@ -123,6 +125,7 @@ TEST_F(MessageQueue, ArmedFaultMakesPostThreadMessageFailOnce) {
   EXPECT_EQ(msg.wParam, 2u);
   fault::Reset();
 }
+#endif
 
 TEST_F(MessageQueue, PeekLeavesOrTakesAndFiltersByRangeAndWindow) {
   HWND a = Create(WS_POPUP, 0, 0, 10, 10);
@@ -216,6 +219,8 @@ TEST_F(MessageQueue, BadOrDestroyedWindowsGetTheFailureValueAndError) {
 }
 
 TEST_F(MessageQueue, DestroyingAWindowDropsItsPostedMessagesButNotAQuit) {
+  NUBO_LAYER_ONLY(
+      "a destroyed window's posted messages are dropped; Wine hands them out, the documentation does not say");
   HWND kept = Create(WS_POPUP, 0, 0, 10, 10);
   HWND gone = Create(WS_POPUP, 0, 0, 10, 10);
   PostMessageW(gone, WM_APP + 1, 0, 0);
@@ -226,6 +231,7 @@ TEST_F(MessageQueue, DestroyingAWindowDropsItsPostedMessagesButNotAQuit) {
 }
 
 TEST_F(MessageQueue, AFullQueueRefusesFurtherPosts) {
+  NUBO_WINE_GAP("no limit of 10,000 posted messages per queue");
   DWORD self = GetCurrentThreadId();
   MSG msg;
   PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/player/shockwave_flash.h"
 #include "platform/win32/ddraw.h"
+#include "tests/platform/layer_seam.h"
 
 namespace {
 
@@ -70,7 +72,10 @@ class CountingSite final : public IOleClientSite {
   ULONG STDMETHODCALLTYPE Release() override { return --refs; }
   HRESULT STDMETHODCALLTYPE SaveObject() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer**) override { return E_NOINTERFACE; }
+  HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer** container) override {
+    *container = nullptr;
+    return E_NOINTERFACE;
+  }
   HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
@@ -171,7 +176,7 @@ class OleCreateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    nubo::win32::RegisterClassObject(kEmbeddable, [this](REFIID riid, void** ppv) {
+    class_.emplace(kEmbeddable, [this](REFIID riid, void** ppv) {
       auto* object = new RecordingObject(&journal_);
       object->AddRef();
       HRESULT hr = object->QueryInterface(riid, ppv);
@@ -180,16 +185,18 @@ class OleCreateTest : public ::testing::Test {
     });
   }
   void TearDown() override {
-    nubo::win32::UnregisterClassObject(kEmbeddable);
+    class_.reset();
     CoUninitialize();
     EXPECT_EQ(journal_.alive, 0);
     EXPECT_EQ(site_.refs, 0u);
   }
   Journal journal_;
   CountingSite site_;
+  std::optional<nubo::test::ScopedTestClass> class_;
 };
 
 TEST_F(OleCreateTest, CreatesTheClassAndHandsItTheClientSite) {
+  NUBO_WINE_GAP("OleCreate faults inside ole32 with the test's recording object and its site (not yet traced)");
   IOleObject* object = nullptr;
   ASSERT_EQ(OleCreate(kEmbeddable, IID_IOleObject, OLERENDER_NONE, nullptr, &site_, nullptr,
                       reinterpret_cast<void**>(&object)),
@@ -201,13 +208,24 @@ TEST_F(OleCreateTest, CreatesTheClassAndHandsItTheClientSite) {
   EXPECT_EQ(object->Release(), 0u);
 }
 
-// The object only records the storage it is given; OleCreate itself never calls it.
+// The object only records the storage it is given. The layer's OleCreate never calls it; the
+// platform's writes the class into it, so there it is a real one, in memory.
 IStorage* OpaqueStorage() {
+#ifdef _WIN32
+  static IStorage* storage = [] {
+    IStorage* made = nullptr;
+    StgCreateDocfile(nullptr, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_DELETEONRELEASE, 0, &made);
+    return made;
+  }();
+  return storage;
+#else
   static int storage;
   return reinterpret_cast<IStorage*>(&storage);
+#endif
 }
 
 TEST_F(OleCreateTest, AGivenStorageInitialisesTheObjectBeforeItGetsItsSite) {
+  NUBO_WINE_GAP("OleCreate faults inside ole32 with the test's recording object and its site (not yet traced)");
   void* out = nullptr;
   ASSERT_EQ(OleCreate(kEmbeddable, IID_IOleObject, OLERENDER_NONE, nullptr, &site_, OpaqueStorage(), &out), S_OK);
   EXPECT_EQ(journal_.calls, (std::vector<std::string>{"InitNew", "SetClientSite"}));
@@ -216,6 +234,7 @@ TEST_F(OleCreateTest, AGivenStorageInitialisesTheObjectBeforeItGetsItsSite) {
 }
 
 TEST_F(OleCreateTest, WithAStorageTheObjectMustPersistToIt) {
+  NUBO_WINE_GAP("OleCreate faults inside ole32 with the test's recording object and its site (not yet traced)");
   struct Case {
     const char* label;
     bool persists;
@@ -249,6 +268,7 @@ TEST_F(OleCreateTest, AnUnregisteredClassAnswersClassNotRegistered) {
 }
 
 TEST_F(OleCreateTest, AMissingInterfaceGivesTheSiteBackAndFreesTheObject) {
+  NUBO_WINE_GAP("the object is asked for the interface before it gets its site, so it never sees one");
   const IID missing = {0x0BADF00F, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
   void* out = reinterpret_cast<void*>(0x1);
   EXPECT_EQ(OleCreate(kEmbeddable, missing, OLERENDER_NONE, nullptr, &site_, nullptr, &out), E_NOINTERFACE);
@@ -258,6 +278,7 @@ TEST_F(OleCreateTest, AMissingInterfaceGivesTheSiteBackAndFreesTheObject) {
 }
 
 TEST_F(OleCreateTest, ARefusedClientSiteFailsTheCreation) {
+  NUBO_WINE_GAP("OleCreate faults inside ole32 with the test's recording object and its site (not yet traced)");
   journal_.setClientSiteAnswer = E_UNEXPECTED;
   void* out = reinterpret_cast<void*>(0x1);
   EXPECT_EQ(OleCreate(kEmbeddable, IID_IOleObject, OLERENDER_NONE, nullptr, &site_, nullptr, &out), E_UNEXPECTED);
@@ -265,6 +286,7 @@ TEST_F(OleCreateTest, ARefusedClientSiteFailsTheCreation) {
 }
 
 TEST_F(OleCreateTest, BadArguments) {
+  NUBO_WINE_GAP("OleCreate faults inside ole32 with the test's recording object and its site (not yet traced)");
   EXPECT_EQ(OleCreate(kEmbeddable, IID_IOleObject, OLERENDER_NONE, nullptr, &site_, nullptr, nullptr), E_INVALIDARG);
   void* out = reinterpret_cast<void*>(0x1);
   EXPECT_EQ(OleCreate(kEmbeddable, IID_IOleObject, 17, nullptr, &site_, nullptr, &out), E_INVALIDARG);

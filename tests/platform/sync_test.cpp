@@ -83,6 +83,7 @@ TEST_F(Events, AnEventWakesAThreadWaitingWithoutTimeOut) {
   for (HANDLE h : {thread, game.ping, game.pong}) EXPECT_TRUE(CloseHandle(h));
 }
 
+#ifndef _WIN32  // the layer's fault switch
 TEST_F(Events, NamedAndArmedEventsAreNotCreated) {
   SetLastError(kMarker);
   ExpectFailure(CreateEventW(nullptr, TRUE, TRUE, u"shared"), nullptr, ERROR_NOT_SUPPORTED);
@@ -90,6 +91,7 @@ TEST_F(Events, NamedAndArmedEventsAreNotCreated) {
   SetLastError(kMarker);
   ExpectFailure(CreateEventW(nullptr, TRUE, TRUE, nullptr), nullptr, ERROR_NOT_ENOUGH_MEMORY);
 }
+#endif
 
 struct Gate {
   HANDLE open;
@@ -145,6 +147,7 @@ unsigned __stdcall CountsStart(void*) {
   return 0;
 }
 
+#ifndef _WIN32  // the layer's fault switch
 TEST_F(Threads, RefusedStartsRunNothing) {
   g_started = 0;
   fault::Arm(fault::Call::BeginThread, 1, fault::Effect::Fail, ERROR_NOT_ENOUGH_MEMORY);
@@ -163,6 +166,7 @@ TEST_F(Threads, RefusedStartsRunNothing) {
   SetLastError(kMarker);
   ExpectFailure(GetExitCodeThread(nullptr, &code), FALSE, ERROR_INVALID_HANDLE);
 }
+#endif
 
 struct Counter {
   CRITICAL_SECTION lock;
@@ -228,7 +232,10 @@ TEST_F(CriticalSections, StayHeldUntilLeftAsOftenAsEntered) {
   LeaveCriticalSection(&lock);
   EXPECT_TRUE(TryFromAnotherThread(&lock));
   DeleteCriticalSection(&lock);
-  // A null section is ignored rather than dereferenced.
+}
+
+TEST_F(CriticalSections, ANullSectionIsIgnored) {
+  NUBO_LAYER_ONLY("a null section is ignored rather than dereferenced; the platform faults");
   EnterCriticalSection(nullptr);
   LeaveCriticalSection(nullptr);
   EXPECT_FALSE(TryEnterCriticalSection(nullptr));

@@ -20,6 +20,7 @@ std::u16string TempPath() {
 }
 
 TEST_F(TempFiles, TempPathIsTheHostTempFolderWithATrailingBackslash) {
+  NUBO_LAYER_ONLY("the temporary folder follows TMPDIR through the path mapping");
   {
     ScopedEnv env("TMPDIR", HostDir().string());
     EXPECT_EQ(TempPath(), Win() + u"\\");
@@ -45,6 +46,7 @@ struct NameCase {
 };
 
 TEST_F(TempFiles, GivenNumbersOnlyFormTheName) {
+  NUBO_WINE_GAP("GetTempFileNameW with a number of its own still needs the folder to exist");
   const NameCase cases[] = {
       {u"C:\\t", u"vlox", 0x1A2B, u"C:\\t\\vlo1A2B.tmp"},
       {u"C:\\t\\", u"ab", 0x12345, u"C:\\t\\ab2345.tmp"},
@@ -62,6 +64,7 @@ TEST_F(TempFiles, GivenNumbersOnlyFormTheName) {
 }
 
 TEST_F(TempFiles, NumberZeroCreatesANewFileEachTime) {
+  NUBO_WINE_GAP("the number in a made-up name is written in lower-case hexadecimal");
   WCHAR first[MAX_PATH], second[MAX_PATH];
   UINT a = GetTempFileNameW(Win().c_str(), u"vlox", 0, first);
   UINT b = GetTempFileNameW(Win().c_str(), u"vlox", 0, second);
@@ -82,6 +85,8 @@ TEST_F(TempFiles, NumberZeroCreatesANewFileEachTime) {
 }
 
 TEST_F(TempFiles, TempNamesFailOnBadFolders) {
+  NUBO_LAYER_ONLY(
+      "a missing folder answers ERROR_PATH_NOT_FOUND; the documentation names no error, Wine answers ERROR_DIRECTORY");
   WCHAR name[MAX_PATH];
   SetLastError(kMarker);
   ExpectFailure(GetTempFileNameW(Win(u"absent").c_str(), u"v", 0, name), 0u, ERROR_PATH_NOT_FOUND);
@@ -93,6 +98,7 @@ TEST_F(TempFiles, TempNamesFailOnBadFolders) {
 }
 
 TEST(ModuleFileName, IsTheRunningExecutableInWindowsForm) {
+  NUBO_LAYER_ONLY("the module path is the Z:\\ form of the host path");
   WCHAR buffer[MAX_PATH];
   SetLastError(kMarker);
   DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH);

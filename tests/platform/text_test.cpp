@@ -18,6 +18,7 @@ struct ToWideCase {
 };
 
 TEST(MultiByteToWideChar, ConvertsUtf8AndReplacesWhatIsInvalid) {
+  NUBO_WINE_GAP("an invalid UTF-8 sequence becomes a different number of replacement characters");
   const ToWideCase cases[] = {
       {"ascii", "abc", 3, u"abc"},
       {"terminated counts the NUL", "abc", -1, std::u16string(u"abc\0", 4)},
@@ -53,6 +54,7 @@ struct ConversionFailure {
 };
 
 TEST(TextConversions, RefuseBadArgumentsWithThePlatformsErrors) {
+  NUBO_WINE_GAP("some bad arguments are taken");
   WCHAR wide[4];
   char narrow[4];
   BOOL used = FALSE;
@@ -87,6 +89,7 @@ TEST(TextConversions, RefuseBadArgumentsWithThePlatformsErrors) {
 }
 
 TEST(WideCharToMultiByte, ConvertsToUtf8) {
+  NUBO_WINE_GAP("a lone surrogate is converted differently");
   struct Case {
     std::u16string wide;
     int length;
@@ -119,6 +122,7 @@ struct FormatCase {
 };
 
 TEST(Wsprintf, FormatsTheConversionsTheShellUses) {
+  NUBO_LAYER_ONLY("narrow text is UTF-8 (CP_ACP is UTF-8); on the platform it is the ANSI code page");
   const char16_t* nullText = nullptr;
   const FormatCase cases[] = {
       {u"applicationWidth=800", [](WCHAR* b) { return wsprintfW(b, u"applicationWidth=%d", 800); }},
@@ -146,6 +150,7 @@ TEST(Wsprintf, FormatsTheConversionsTheShellUses) {
 }
 
 TEST(Wsprintf, NeverWritesMoreThan1024Characters) {
+  NUBO_WINE_GAP("wsprintfW writes 1024 characters and no terminator");
   std::u16string longText(3000, u'z');
   std::u16string buffer(2048, u'#');
   int count = wsprintfW(buffer.data(), u"%s%d", longText.c_str(), 5);

@@ -72,6 +72,7 @@ TEST_F(ThreadTimers, TheRequestedIdIsIgnoredAndEveryTimerGetsItsOwn) {
 }
 
 TEST_F(ThreadTimers, TheTimerMessageCarriesTheProcedureAndComesAfterPostedMessages) {
+  NUBO_WINE_GAP("WM_TIMER carries a handle of its own in lParam, not the TIMERPROC");
   UINT_PTR id = SetTimer(nullptr, 0, 10, CountingProc);
   MSG msg{};
   // Wait until the timer is due, without taking anything.
@@ -90,6 +91,7 @@ TEST_F(ThreadTimers, TheTimerMessageCarriesTheProcedureAndComesAfterPostedMessag
 }
 
 TEST_F(ThreadTimers, OnlyALiveTimersOwnProcedureIsCalled) {
+  NUBO_WINE_GAP("DispatchMessageW calls the procedure of a WM_TIMER that no live timer has");
   // A posted WM_TIMER naming a procedure is not a timer.
   MSG msg{nullptr, WM_TIMER, 77, reinterpret_cast<LPARAM>(&NeverProc), 0, {0, 0}};
   EXPECT_EQ(DispatchMessageW(&msg), 0);
@@ -113,6 +115,7 @@ TEST_F(ThreadTimers, AThreadTimerBelongsToTheThreadThatSetIt) {
 }
 
 TEST_F(ThreadTimers, AWindowTimerKeepsItsIdAndGoesToTheWindow) {
+  NUBO_WINE_GAP("KillTimer on a destroyed window answers ERROR_INVALID_HANDLE");
   HWND window = Create(WS_POPUP, 0, 0, 10, 10);
   EXPECT_EQ(SetTimer(window, 42, 10, nullptr), 42u);
   PumpUntil([window] { return !EntriesOf(window, WM_TIMER).empty(); });

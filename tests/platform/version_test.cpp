@@ -1,10 +1,16 @@
 #include "platform/win32/version.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <string>
+#include <thread>
+
+#include "tests/platform/layer_seam.h"
+#include "tests/support/scoped_setting.h"
 
 namespace {
 
@@ -14,6 +20,7 @@ constexpr DWORD kMarker = 0xDEADBEEF;
 class VersionSetting : public testing::Test {
  protected:
   void SetUp() override {
+    NUBO_LAYER_ONLY("the version to report is a setting of the layer (NUBO_WINVER)");
     const char* old = std::getenv("NUBO_WINVER");
     had_ = old != nullptr;
     if (old) old_ = old;
@@ -26,19 +33,20 @@ class VersionSetting : public testing::Test {
     if (value) setenv("NUBO_WINVER", value, 1);
     else unsetenv("NUBO_WINVER");
   }
-  static OSVERSIONINFOEXW Ask(BOOL& ok) {
-    OSVERSIONINFOEXW info;
-    std::memset(&info, 0xAB, sizeof info);
-    info.dwOSVersionInfoSize = 284;
-    SetLastError(kMarker);
-    ok = GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&info));
-    return info;
-  }
 
  private:
   bool had_ = false;
   std::string old_;
 };
+
+OSVERSIONINFOEXW Ask(BOOL& ok) {
+  OSVERSIONINFOEXW info;
+  std::memset(&info, 0xAB, sizeof info);
+  info.dwOSVersionInfoSize = 284;
+  SetLastError(kMarker);
+  ok = GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&info));
+  return info;
+}
 
 struct VersionCase {
   const char* setting;  // null: unset
@@ -94,14 +102,17 @@ TEST_F(VersionSetting, AnUnreadableSettingFails) {
   }
 }
 
-TEST_F(VersionSetting, TheSizeFieldChoosesTheRecord) {
-  Set("5.1,suite=0x0300");
+TEST(Version, TheSizeFieldChoosesTheRecord) {
+  NUBO_WINE_GAP("a record of the wrong size is refused without ERROR_INSUFFICIENT_BUFFER");
+  BOOL ok = FALSE;
+  const DWORD major = Ask(ok).dwMajorVersion;
+  ASSERT_TRUE(ok);
   // The short record is filled and nothing past it is touched.
   OSVERSIONINFOEXW info;
   std::memset(&info, 0xAB, sizeof info);
   info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
   ASSERT_TRUE(GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&info)));
-  EXPECT_EQ(info.dwMajorVersion, 5u);
+  EXPECT_EQ(info.dwMajorVersion, major);
   EXPECT_EQ(info.wSuiteMask, 0xABAB);
   EXPECT_EQ(info.wProductType, 0xAB);
 
@@ -114,6 +125,10 @@ TEST_F(VersionSetting, TheSizeFieldChoosesTheRecord) {
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(info.dwMajorVersion, 0xABABABABu);
   }
+}
+
+TEST(Version, ANullRecordIsRefused) {
+  NUBO_LAYER_ONLY("a null record is refused; the platform faults");
   SetLastError(kMarker);
   EXPECT_FALSE(GetVersionExW(static_cast<LPOSVERSIONINFOW>(nullptr)));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
@@ -131,10 +146,18 @@ TEST(SystemInfo, AnswersTheHost) {
   EXPECT_EQ(info.wProcessorArchitecture, PROCESSOR_ARCHITECTURE_INTEL);
 #endif
   EXPECT_EQ(info.wReserved, 0);
-  EXPECT_EQ(info.dwNumberOfProcessors, static_cast<DWORD>(sysconf(_SC_NPROCESSORS_ONLN)));
+  EXPECT_EQ(info.dwNumberOfProcessors, std::thread::hardware_concurrency());
+#ifdef _WIN32
+  EXPECT_EQ(info.dwPageSize, 4096u);
+#else
   EXPECT_EQ(info.dwPageSize, static_cast<DWORD>(sysconf(_SC_PAGESIZE)));
+#endif
   EXPECT_EQ(info.dwAllocationGranularity, 65536u);
   EXPECT_NE(info.dwActiveProcessorMask, 0u);
+}
+
+TEST(SystemInfo, ANullRecordIsIgnored) {
+  NUBO_LAYER_ONLY("a null record is ignored; the platform faults");
   GetSystemInfo(nullptr);  // no crash
 }
 

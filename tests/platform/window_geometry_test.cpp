@@ -8,6 +8,9 @@ namespace {
 using WindowGeometry = WindowTest;
 
 TEST_F(WindowGeometry, MoveWindowSendsMoveAndSizeForWhatChanged) {
+  NUBO_LAYER_ONLY(
+      "a move sends the messages the shell handles (WM_MOVE, WM_SIZE), not the whole WM_WINDOWPOS* and WM_NCCALCSIZE "
+      "sequence");
   struct Row {
     const char* what;
     DWORD style;
@@ -50,6 +53,7 @@ TEST_F(WindowGeometry, MoveWindowSendsMoveAndSizeForWhatChanged) {
 }
 
 TEST_F(WindowGeometry, ClientAreaIsWhatTheFrameLeaves) {
+  NUBO_LAYER_ONLY("the frame is the headless desktop's fixed metrics; the platform's follow its theme");
   struct Row {
     const char* what;
     DWORD style;
@@ -77,6 +81,7 @@ TEST_F(WindowGeometry, ClientAreaIsWhatTheFrameLeaves) {
 }
 
 TEST_F(WindowGeometry, ChildPositionsAreInTheParentsClientArea) {
+  NUBO_LAYER_ONLY("the frame is the headless desktop's fixed metrics; the platform's follow its theme");
   HWND parent = Create(WS_OVERLAPPEDWINDOW, 100, 50, 400, 300);
   HWND child = Create(WS_CHILD | WS_VISIBLE, 10, 20, 100, 200, parent);
   EXPECT_EQ(WindowRectOf(child), (RECT{118, 101, 218, 301}));  // frame 8, caption 23
@@ -96,13 +101,10 @@ TEST_F(WindowGeometry, ChildPositionsAreInTheParentsClientArea) {
   EXPECT_EQ(EntriesOf(child, WM_MOVE).back().lParam, MAKELPARAM(0, 0)) << "parent-client coordinates";
 }
 
-std::vector<HWND> Order() {
-  std::vector<HWND> order;
-  for (const auto& info : desktop::TopLevelWindows()) order.push_back(info.handle);
-  return order;
-}
+std::vector<HWND> Order() { return nubo::test::TopLevelWindows(); }
 
 TEST_F(WindowGeometry, TopMostWindowsStayInABandAboveTheOthers) {
+  NUBO_WINE_GAP("the stacking order is the X window manager's, read back through EnumWindows");
   HWND a = Create(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
   HWND b = Create(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
   HWND c = Create(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
@@ -153,6 +155,7 @@ TEST_F(WindowGeometry, SetWindowPosKeepsWhatItsFlagsKeep) {
 }
 
 TEST_F(WindowGeometry, ShowWindowCommandsChangeVisibilityAndMinimisedState) {
+  NUBO_LAYER_ONLY("ShowWindow sends the messages the shell handles, not the whole activation sequence");
   HWND window = Create(WS_POPUP, 0, 0, 300, 200);
   struct Step {
     int command;
@@ -216,6 +219,8 @@ TEST_F(WindowGeometry, NegativeSizesBecomeEmpty) {
 // "Resize" 2147483647 x 2147483647 made the layer add the width to the position in int: a signed
 // overflow and a rectangle turned inside out.
 TEST_F(WindowGeometry, UntrustedPositionsAndSizesAreClampedToTheMessageRange) {
+  NUBO_LAYER_ONLY(
+      "positions and sizes are clamped so WM_MOVE and WM_SIZE never carry cut values; the platform does not clamp");
   constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
   struct Row {
     const char* what;

@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/win32/desktop.h"
 #include "platform/win32/user.h"
+#include "tests/platform/layer_seam.h"
 
 namespace nubo::win32::testing {
 
@@ -68,7 +68,7 @@ inline std::vector<Recorded> EntriesOf(HWND window, UINT message) {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    desktop::Reset();
+    nubo::test::ResetDesktop();
     Log().clear();
     Answerer() = nullptr;
     WNDCLASSEXW cls{};
@@ -80,9 +80,9 @@ class WindowTest : public ::testing::Test {
   }
   void TearDown() override {
     Answerer() = nullptr;
-    desktop::ClearCallingThread();
+    nubo::test::ClearCallingThread();
     UnregisterClassW(kTestClass, GetModuleHandleW(nullptr));
-    desktop::Reset();
+    nubo::test::ResetDesktop();
   }
 
   HWND Create(DWORD style, int x, int y, int width, int height, HWND parent = nullptr, DWORD exStyle = 0,

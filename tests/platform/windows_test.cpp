@@ -9,6 +9,7 @@ namespace {
 using WindowLifecycle = WindowTest;
 
 TEST_F(WindowLifecycle, CreationSendsItsMessagesWithTheCreationParameter) {
+  NUBO_LAYER_ONLY("creation sends the messages the shell handles, not the whole sequence (WM_NCCALCSIZE, activation)");
   int marker = 0;
   void* seenParam = nullptr;
   bool visibleDuringCreate = true;
@@ -35,6 +36,7 @@ TEST_F(WindowLifecycle, CreationSendsItsMessagesWithTheCreationParameter) {
 }
 
 TEST_F(WindowLifecycle, AFailedCreationMessageDestroysTheNewWindow) {
+  NUBO_LAYER_ONLY("creation sends the messages the shell handles, not WM_NCCALCSIZE");
   struct Row {
     UINT failing;
     LRESULT answer;
@@ -55,10 +57,11 @@ TEST_F(WindowLifecycle, AFailedCreationMessageDestroysTheNewWindow) {
     EXPECT_EQ(MessagesOf(attempted), row.expected) << row.failing;
     EXPECT_FALSE(IsWindow(attempted));
   }
-  EXPECT_TRUE(desktop::TopLevelWindows().empty());
+  EXPECT_TRUE(nubo::test::TopLevelWindows().empty());
 }
 
 TEST_F(WindowLifecycle, CreationFailsForBadClassOrParent) {
+  NUBO_WINE_GAP("an unknown class answers ERROR_CLASS_DOES_NOT_EXIST, not ERROR_CANNOT_FIND_WND_CLASS");
   HWND gone = Create(WS_POPUP, 0, 0, 10, 10);
   DestroyWindow(gone);
   struct Row {
@@ -134,6 +137,7 @@ LRESULT CALLBACK Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 TEST_F(WindowLifecycle, ASubclassSeesMessagesFirstAndCallWindowProcPassesThemOn) {
+  NUBO_LAYER_ONLY("a move sends the messages the shell handles, not the whole WM_WINDOWPOS* sequence");
   HWND window = Create(WS_POPUP, 0, 0, 100, 100);
   SubclassLog().clear();
   g_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Subclass)));
@@ -152,6 +156,7 @@ TEST_F(WindowLifecycle, ASubclassSeesMessagesFirstAndCallWindowProcPassesThemOn)
 }
 
 TEST_F(WindowLifecycle, WindowLongsHoldWholePointers) {
+  NUBO_LAYER_ONLY("a top-level window's style is kept as given; the platform adds WS_CLIPSIBLINGS");
   HWND window = Create(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
   static int object;
   SetLastError(0);
@@ -184,18 +189,47 @@ TEST_F(WindowLifecycle, The32BitFormsRefuseThePointerIndexes) {
   EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), 0x1234) << "the user data stays reachable";
 }
 
+// Pins: the 32-bit forms read and wrote the extra bytes 8 at a time, so a 4-byte slot at the end
+// was refused and setting one slot cleared the next.
+TEST_F(WindowLifecycle, The32BitFormsReachFourExtraBytesAndThePointerFormsEight) {
+  WNDCLASSEXW cls{};
+  cls.cbSize = sizeof(cls);
+  cls.lpfnWndProc = DefWindowProcW;
+  cls.cbWndExtra = 8;
+  cls.hInstance = GetModuleHandleW(nullptr);
+  cls.lpszClassName = u"NuboTestExtra";
+  ASSERT_NE(RegisterClassExW(&cls), 0);
+  HWND window = CreateWindowExW(0, u"NuboTestExtra", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(SetWindowLongW(window, 0, 0x11111111), 0);
+  EXPECT_EQ(SetWindowLongW(window, 4, 0x22222222), 0) << "the last four bytes";
+  EXPECT_EQ(SetWindowLongW(window, 0, -1), 0x11111111);
+  EXPECT_EQ(GetWindowLongW(window, 4), 0x22222222) << "the slot after the one set";
+  EXPECT_EQ(static_cast<ULONG_PTR>(GetWindowLongPtrW(window, 0)), 0x22222222FFFFFFFFull);
+  SetLastError(0);
+  EXPECT_EQ(GetWindowLongPtrW(window, 4), 0) << "eight bytes from 4 run past the end";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_INDEX));
+  SetLastError(0);
+  EXPECT_EQ(GetWindowLongW(window, 5), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_INDEX));
+  EXPECT_TRUE(DestroyWindow(window));
+  EXPECT_TRUE(UnregisterClassW(u"NuboTestExtra", GetModuleHandleW(nullptr)));
+}
+
 TEST_F(WindowLifecycle, ClassBackgroundCanBeReplaced) {
   HWND window = Create(WS_POPUP, 0, 0, 10, 10);
   HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
   EXPECT_EQ(SetClassLongPtrW(window, GCLP_HBRBACKGROUND, reinterpret_cast<ULONG_PTR>(black)), 0u);
   EXPECT_EQ(reinterpret_cast<HBRUSH>(GetClassLongPtrW(window, GCLP_HBRBACKGROUND)), black);
-  EXPECT_EQ(desktop::SolidBrushColor(black), std::optional<COLORREF>(0));
+  EXPECT_EQ(nubo::test::SolidBrushColor(black), std::optional<COLORREF>(0));
   SetLastError(0);
   EXPECT_EQ(SetClassLongW(window, 12345, 0), 0u);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_INDEX);
 }
 
 TEST_F(WindowLifecycle, DestroyWindowGoesThroughTheTreeInThePlatformsOrder) {
+  NUBO_LAYER_ONLY("destruction sends the messages the shell handles, not the hiding and deactivation before them");
   HWND parent = Create(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
   HWND first = Create(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent);
   HWND grandchild = Create(WS_CHILD, 0, 0, 5, 5, first);
@@ -239,6 +273,7 @@ TEST_F(WindowLifecycle, DefaultCloseDestroysTheWindow) {
 }
 
 TEST_F(WindowLifecycle, EveryCallOnADestroyedWindowFailsWithTheWindowHandleError) {
+  NUBO_WINE_GAP("UpdateWindow on a destroyed window succeeds and some calls answer ERROR_ACCESS_DENIED");
   HWND gone = Create(WS_POPUP, 0, 0, 10, 10);
   DestroyWindow(gone);
   RECT rect;
@@ -306,7 +341,9 @@ TEST_F(WindowLifecycle, WindowsOfAnEndedThreadAreGone) {
   other.join();
   ASSERT_NE(made, nullptr);
   EXPECT_FALSE(IsWindow(made));
+#ifndef _WIN32
   EXPECT_FALSE(desktop::Describe(made).has_value());
+#endif
 }
 
 TEST_F(WindowLifecycle, TextIsCutToTheBuffer) {
@@ -323,6 +360,7 @@ TEST_F(WindowLifecycle, TextIsCutToTheBuffer) {
 // A movie whose windows each opened two more made 22,646 windows until memory ran out; the
 // platform stops a process at 10,000.
 TEST_F(WindowLifecycle, WindowsBeyondTenThousandInAProcessAreRefused) {
+  NUBO_WINE_GAP("no quota of 10,000 windows per process");
   std::vector<HWND> windows;
 
   for (int i = 0; i < 10001; ++i) {
@@ -349,6 +387,7 @@ TEST_F(WindowLifecycle, WindowsBeyondTenThousandInAProcessAreRefused) {
 }
 
 TEST_F(WindowLifecycle, AMessageOnlyWindowTakesMessagesAndIsNeverSeen) {
+  NUBO_LAYER_ONLY("a message-only window has no place and is never shown; the platform keeps its rectangle");
   HWND window = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 20, 300, 200, HWND_MESSAGE);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(GetParent(window), nullptr);
@@ -362,8 +401,10 @@ TEST_F(WindowLifecycle, AMessageOnlyWindowTakesMessagesAndIsNeverSeen) {
   EXPECT_EQ(WindowRectOf(window), (RECT{0, 0, 0, 0}));
   // Not among the top-level windows.
   EXPECT_EQ(FindWindowW(kTestClass, nullptr), nullptr);
+#ifndef _WIN32
   EXPECT_EQ(desktop::FindTopLevel(kTestClass), nullptr);
-  EXPECT_TRUE(desktop::TopLevelWindows().empty());
+#endif
+  EXPECT_TRUE(nubo::test::TopLevelWindows().empty());
   // Its messages reach it, posted or sent.
   Log().clear();
   ASSERT_TRUE(PostMessageW(window, WM_APP + 1, 7, 8));

@@ -7,6 +7,13 @@
 #include <optional>
 #include <string>
 
+#ifdef _WIN32
+// The C runtime's names for them there; an empty value removes a setting, so "set but empty"
+// cannot be had on that platform.
+inline int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
+inline int unsetenv(const char* name) { return _putenv_s(name, ""); }
+#endif
+
 namespace nubo::test {
 
 class ScopedSetting {

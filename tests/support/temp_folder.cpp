@@ -1,6 +1,9 @@
 #include "tests/support/temp_folder.h"
 
 #include <stdlib.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <stdexcept>
 
@@ -12,7 +15,14 @@ namespace fs = std::filesystem;
 
 TempFolder::TempFolder(std::string_view prefix) {
   std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder " + pattern);
+#ifdef _WIN32
+  // No mkdtemp here: a fresh name, made only if nothing has it yet.
+  std::error_code ec;
+  bool made = _mktemp_s(pattern.data(), pattern.size() + 1) == 0 && fs::create_directory(pattern, ec);
+#else
+  bool made = mkdtemp(pattern.data()) != nullptr;
+#endif
+  if (!made) throw std::runtime_error("cannot make a temporary folder " + pattern);
   root_ = pattern;
 }
 

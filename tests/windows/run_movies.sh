@@ -161,6 +161,13 @@ run_linux url_cache "$MOVIES/url_cache.js"
 agree
 for url in "${URLS[@]}"; do (cd "$APP" && "$WINE" "$BUILD/bin/nubo-urlcache.exe" remove "$url" >/dev/null 2>&1); done
 
+begin "the Windows cache tool describes the platform's cache, which no setting moves"
+help=$("$WINE" "$BUILD/bin/nubo-urlcache.exe" help 2>&1 | tr -d '\r')
+grep -q "WinINet cache" <<<"$help" || fail "the usage text does not name the WinINet cache: $help"
+if grep -q NUBO_URLCACHE_DIR <<<"$help"; then fail "the usage text names a setting of the Linux build"; fi
+NUBO_URLCACHE_DIR="" "$WINE" "$BUILD/bin/nubo-urlcache.exe" path >/dev/null 2>&1 ||
+  fail "an empty NUBO_URLCACHE_DIR, a setting of the Linux build, stopped the Windows tool"
+
 begin "a movie that closes the shell at once"
 new_app close "$SOURCE/tests/e2e/movies/close_at_once.js"
 run_app

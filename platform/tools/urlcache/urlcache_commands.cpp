@@ -17,9 +17,19 @@ constexpr char kUsage[] =
     "                    in the URL, control characters and % itself are written %XX\n"
     "  remove <url>      delete the entry of <url>\n"
     "  path              print the cache folder\n"
+#ifdef _WIN32
+    // On the platform the tool works on WinINet's own cache, which no setting moves.
+    "The folder is the user's WinINet cache (Temporary Internet Files), where the system\n"
+    "puts it. Exit status: 0 done, 1 failed, 2 wrong command line.\n";
+constexpr bool kFolderSetting = false;
+constexpr char kNoFolder[] = "nubo-urlcache: the system names no Internet cache folder\n";
+#else
     "The folder is $NUBO_URLCACHE_DIR (an empty one is an error; an add makes the folder\n"
     "itself, in a folder that exists), else $XDG_CACHE_HOME/nubo/urlcache or\n"
     "~/.cache/nubo/urlcache. Exit status: 0 done, 1 failed, 2 wrong command line.\n";
+constexpr bool kFolderSetting = true;
+constexpr char kNoFolder[] = "nubo-urlcache: no cache folder: set NUBO_URLCACHE_DIR or HOME\n";
+#endif
 
 struct ErrorText {
   DWORD code;
@@ -114,7 +124,7 @@ int Remove(const std::u16string& wideUrl, std::ostream& err) {
 int Path(std::ostream& out, std::ostream& err) {
   std::string folder = nubo::win32::UrlCacheDirectory();
   if (folder.empty()) {
-    err << "nubo-urlcache: no cache folder: set NUBO_URLCACHE_DIR or HOME\n";
+    err << kNoFolder;
     return kExitFailed;
   }
   out << folder << '\n';
@@ -145,7 +155,7 @@ int RunUrlCacheTool(const std::vector<std::string>& args, std::ostream& out, std
     return Usage(err, "'" + command + "' takes " + std::to_string(shape->operands) + " argument(s), got " +
                           std::to_string(operands));
   }
-  if (const char* setting = std::getenv("NUBO_URLCACHE_DIR"); setting && !*setting) {
+  if (const char* setting = std::getenv("NUBO_URLCACHE_DIR"); kFolderSetting && setting && !*setting) {
     err << "nubo-urlcache: NUBO_URLCACHE_DIR is set but empty; set it to a folder or unset it\n";
     return kExitFailed;
   }

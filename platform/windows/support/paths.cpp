@@ -20,4 +20,6 @@ std::optional<std::string> HostPathFromWindows(const WCHAR* path) {
   return HostPathFromWindows(std::u16string(path));
 }
 
+std::u16string WindowsPathFromHost(const std::string& hostPath) { return Utf16FromUtf8(hostPath); }
+
 }  // namespace nubo::win32

@@ -11,5 +11,7 @@ namespace nubo::win32 {
 
 std::optional<std::string> HostPathFromWindows(const WCHAR* path);
 std::optional<std::string> HostPathFromWindows(const std::u16string& path);
+// And back: the same path in UTF-16.
+std::u16string WindowsPathFromHost(const std::string& hostPath);
 
 }  // namespace nubo::win32
