@@ -16,7 +16,7 @@ namespace {
 using Files = KernelTest;
 
 // Writes everything, continuing short writes as the shell's write loop does; the call count.
-int WriteAll(HANDLE file, const std::string& bytes, bool* ok) {
+[[maybe_unused]] int WriteAll(HANDLE file, const std::string& bytes, bool* ok) {
   DWORD done = 0;
   int calls = 0;
   *ok = true;

@@ -142,7 +142,7 @@ TEST_F(Threads, CreateThreadRunsItsRoutineToo) {
 }
 
 std::atomic<int> g_started{0};
-unsigned __stdcall CountsStart(void*) {
+[[maybe_unused]] unsigned __stdcall CountsStart(void*) {
   g_started.fetch_add(1);
   return 0;
 }

@@ -93,6 +93,50 @@ for movie in handshake file_streams window_commands native_windows bad_calls; do
   agree
 done
 
+# The window commands' real results, read from the X server while the movie holds each state: the
+# shell's window is a popup, so its X window is its whole rectangle.
+x_window() {
+  xwininfo -root -tree 2>/dev/null | grep '("nubocontainer.exe"' | grep -v 'has no name\|"Default IME"' |
+    awk 'NR == 1 {print $1}'
+}
+x_rect() {
+  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+    /Width:/ {w = $2} /Height:/ {h = $2} END {print x "," y "," w "," h}'
+}
+# wait_step <name>: true once the movie traced that it holds the state.
+wait_step() {
+  local _
+  for _ in $(seq 300); do
+    tr -d '\r' <"$APP/out.txt" | grep -qx "at $1" && { sleep 0.3; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+begin "window commands under Wine, checked on the X server (work area 1920 x 1040)"
+new_app window_states "$SOURCE/tests/windows/window_states.js"
+(cd "$APP" && timeout 90 "$WINE" nubocontainer.exe >out.txt 2>err.txt) &
+app_pid=$!
+framed=""
+for step in framed top-most normal "full screen" back maximise minimise; do
+  if ! wait_step "$step"; then fail "the movie never held \"$step\""; break; fi
+  win=$(x_window)
+  [ -n "$win" ] || { fail "no X window of the shell at \"$step\""; break; }
+  rect=$(x_rect "$win")
+  state=$(xprop -id "$win" _NET_WM_STATE WM_STATE 2>/dev/null)
+  case $step in
+    framed) framed=$rect; [ "${rect#*,*,}" = "1001,601" ] || fail "framed: $rect, expected 1001 x 601" ;;
+    top-most) grep -q _NET_WM_STATE_ABOVE <<<"$state" || fail "top-most: no _NET_WM_STATE_ABOVE ($state)" ;;
+    normal) if grep -q _NET_WM_STATE_ABOVE <<<"$state"; then fail "normal: still _NET_WM_STATE_ABOVE"; fi ;;
+    "full screen") [ "$rect" = "0,0,1920,1080" ] || fail "full screen: $rect, expected the whole screen" ;;
+    back) [ "$rect" = "$framed" ] || fail "back: $rect, expected the rectangle before, $framed" ;;
+    maximise) [ "$rect" = "0,0,1920,1040" ] || fail "maximise: $rect, expected the work area" ;;
+    minimise) grep -q 'window state: Iconic' <<<"$state" || fail "minimise: not iconic ($state)" ;;
+  esac
+done
+wait "$app_pid"
+CODE=$?
+[ "$CODE" -eq 0 ] || fail "exit code $CODE"
+
 # "Restart" starts a second instance that outlives the first; each side waits for every instance.
 begin "restart.js on Wine and on the layer: a second instance finds the first one's marker"
 new_app restart "$MOVIES/restart.js"
@@ -191,6 +235,18 @@ run_app
 [ "$CODE" -eq 0 ] || fail "exit code $CODE: $(head -c 400 "$APP/err.txt")"
 printf '%s\n' "no context" "function function" "stage 1920 x 1080" >"$APP/expected"
 expect_lines "$APP/expected"
+
+# The demo draws everything on the stage's context, which this build does not have: it starts,
+# traces its start, and its first drawing fails on the null context; it is stopped after that.
+begin "the demo movie starts; without a drawing context its first drawing fails"
+new_app demo "$SOURCE/movies/Kestrel.js"
+cp "$SOURCE/movies/Sketch.js" "$APP/flashModules/Sketch.swf"
+run_app 15
+[ "$CODE" -eq 124 ] || fail "exit code $CODE, expected the demo to keep running until stopped"
+printf '%s\n' "Kestrel demo movie: started on a stage of 1920 x 1080." >"$APP/expected"
+expect_lines "$APP/expected"
+grep -q "TypeError: cannot write property 'fillStyle' of null" "$APP/err.txt" ||
+  fail "the demo's drawing did not meet the null context: $(head -c 300 "$APP/err.txt")"
 
 echo "$cases movie cases, $failures failed, $gaps known gaps of Wine."
 [ "$failures" -eq 0 ]
