@@ -85,7 +85,9 @@ TEST_F(KernelHandles, AStaleHandleNeverReachesALaterFile) {
 }
 
 TEST_F(KernelHandles, AHandleOfTheWrongKindIsRefused) {
-  NUBO_LAYER_ONLY("every call refuses a handle of another kind; on the platform a kernel handle passed as a find handle is undefined (Wine faults)");
+  NUBO_LAYER_ONLY(
+      "every call refuses a handle of another kind; on the platform a kernel handle passed as a find handle is "
+      "undefined (Wine faults)");
   HANDLE file = Open(u"f", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   WIN32_FIND_DATAW data;
