@@ -33,8 +33,10 @@ export WINEPREFIX=$BUILD/wine-prefix WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 
 source "$NUBO_ROOT/scripts/x11.sh"
+# Stopping is best effort and keeps the script's own exit status.
 stop_all() {
-  "$WINESERVER" -k 2>/dev/null || true
+  set +e
+  "$WINESERVER" -k 2>/dev/null
   nubo_stop_x11
 }
 # The display suite's X server: Xvfb 1920 x 1080 with Openbox keeping the 40-pixel bottom margin.
