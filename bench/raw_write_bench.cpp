@@ -1,8 +1,10 @@
 // The machine's limit for the write path: the decoded bytes of the same payloads written with
-// write(2) in 64 KiB calls to a fresh file, from the open to the close. Prints one JSON object.
+// write(2) in 64 KiB calls to a fresh file, from the open to the close; an untimed sixteenth of the
+// job goes first to a file of its own, as the write path's does. Prints one JSON object.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,21 +29,32 @@ int main(int argc, char** argv) {
   const std::string file = dir + "/raw-write.bin";
   std::filesystem::remove(file);
 
-  const auto start = std::chrono::steady_clock::now();
-  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return std::perror("raw write: open"), 1;
-  size_t written = 0;
-  for (size_t n = 0; written < total; ++n) {
-    const std::vector<uint8_t>& payload = payloads[n % payloads.size()];
-    size_t done = 0;
-    while (done < payload.size()) {
-      const ssize_t r = write(fd, payload.data() + done, payload.size() - done);
-      if (r <= 0) return std::perror("raw write: write"), 1;
-      done += static_cast<size_t>(r);
+  // The bytes written from the open to the close, or -1 when a call failed.
+  const auto job = [&payloads](const std::string& target, size_t bytes) -> long long {
+    const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return std::perror("raw write: open"), -1;
+    size_t written = 0;
+    for (size_t n = 0; written < bytes; ++n) {
+      const std::vector<uint8_t>& payload = payloads[n % payloads.size()];
+      size_t done = 0;
+      while (done < payload.size()) {
+        const ssize_t r = write(fd, payload.data() + done, payload.size() - done);
+        if (r <= 0) return std::perror("raw write: write"), close(fd), -1;
+        done += static_cast<size_t>(r);
+      }
+      written += done;
     }
-    written += done;
-  }
-  if (close(fd) != 0) return std::perror("raw write: close"), 1;
+    if (close(fd) != 0) return std::perror("raw write: close"), -1;
+    return static_cast<long long>(written);
+  };
+
+  const long long warm = job(file + ".warm", std::max(kChunk, total / 16));
+  std::filesystem::remove(file + ".warm");
+  if (warm < 0) return 1;
+  const auto start = std::chrono::steady_clock::now();
+  const long long result = job(file, total);
+  if (result < 0) return 1;
+  const auto written = static_cast<size_t>(result);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   const uintmax_t onDisk = std::filesystem::file_size(file);

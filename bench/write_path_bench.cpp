@@ -4,13 +4,13 @@
 // loop into the movie, whose reply function sends the next request, as a movie does.
 //
 //   throughput: `--bytes` in 64 KiB writes with `--window` requests in flight, between the open
-//               request and the close reply; also the time of each write's routing on the owner
-//               thread while the worker writes, and the process's peak resident memory. Each
-//               request is routed as the site routes an event's text: the router reads the text
-//               where it lies and copies out what the call keeps, the one copy that is the
-//               shell's. Building the text is the player's work (nubo_bench_movie measures that
-//               road, from the movie's own strings), so it is made once before the clock starts,
-//               as the peers' texts are.
+//               request and the close reply, after an untimed sixteenth of the job; also the time
+//               of each write's routing on the owner thread while the worker writes, and the
+//               process's peak resident memory. Each request is routed as the site routes an
+//               event's text: the router reads the text where it lies and copies out what the call
+//               keeps, the one copy that is the shell's. Building the text is the player's work
+//               (nubo_bench_movie measures that road, from the movie's own strings), so it is made
+//               once before the clock starts, as the peers' texts are.
 //   latency:    `--count` small writes one at a time, each from its routing to its reply in the
 //               movie; `--cpu N` pins the owner and the worker to that one core.
 //
@@ -203,7 +203,9 @@ int main(int argc, char** argv) {
     if (sched_setaffinity(0, sizeof set, &set) != 0) Fail("cannot pin to core " + std::to_string(options.cpu));
   }
   const std::string hostFile = options.dir + "/write-path-" + options.mode + ".bin";
+  const std::string warmFile = hostFile + ".warm";
   std::filesystem::remove(hostFile);
+  std::filesystem::remove(warmFile);
 
   if (FAILED(CoInitialize(nullptr))) Fail("no apartment");
   nubo::player::RegisterPlayerControlClass();
@@ -216,23 +218,39 @@ int main(int argc, char** argv) {
     Fail("no container");
   }
   BridgeContext& context = *static_cast<CFlashContainer*>(container.get())->site->context;
-  Driver driver(options, context, nubo::win32::WindowsPathFromHost(std::filesystem::absolute(hostFile).string()));
+  std::unique_ptr<Driver> driver;
   movie->Publish(u"FileStreamOpenAsync", [&](const Strings& args) {
-    driver.OnOpened(args);
+    driver->OnOpened(args);
     return u"";
   });
   movie->Publish(u"FileStreamWriteBytes", [&](const Strings& args) {
-    driver.OnWritten(args);
+    driver->OnWritten(args);
     return u"";
   });
   movie->Publish(u"FileStreamClose", [&](const Strings& args) {
-    driver.OnClosed(args);
+    driver->OnClosed(args);
     return u"";
   });
   movie->OnStart([](nubo::player::MovieHost& host) { host.CallExternal(u"createComplete", {}); });
   if (!container->LoadMovie(kMoviePath) || !PumpUntilStarted(*movie)) Fail("the movie did not start");
 
-  driver.Start();
+  const auto windowsPath = [](const std::string& file) {
+    return nubo::win32::WindowsPathFromHost(std::filesystem::absolute(file).string());
+  };
+  if (options.mode == "throughput") {
+    // An untimed sixteenth of the job first, as the program's benchmark movie does: the timed job
+    // then runs as in a program that has written before, its file worker started and settled on
+    // a core of its own (it starts on the owner's) and its heap grown to what the writes in
+    // flight need.
+    Options warm = options;
+    warm.bytes = std::max(options.chunk, options.bytes / 16);
+    driver = std::make_unique<Driver>(warm, context, windowsPath(warmFile));
+    driver->Start();
+    RunMessageLoop(nullptr);
+    std::filesystem::remove(warmFile);
+  }
+  driver = std::make_unique<Driver>(options, context, windowsPath(hostFile));
+  driver->Start();
   RunMessageLoop(nullptr);
 
   container.reset();
@@ -246,18 +264,19 @@ int main(int argc, char** argv) {
   const double peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
 
   if (options.mode == "throughput") {
-    const size_t expected = driver.Writes() * options.chunk;
+    const size_t expected = driver->Writes() * options.chunk;
     if (onDisk != expected || expected < options.bytes) Fail("the file does not hold every byte written");
     std::printf(
         "{\"bytes\": %ju, \"seconds\": %.6f, \"mb_per_s\": %.3f, \"dispatch_p50_us\": %.3f, "
         "\"dispatch_p99_us\": %.3f, \"peak_rss_mib\": %.2f, \"window\": %zu}\n",
-        onDisk, driver.Seconds(), static_cast<double>(onDisk) / driver.Seconds() / 1e6,
-        Percentile(driver.dispatchMicros(), 0.50), Percentile(driver.dispatchMicros(), 0.99), peakMiB, options.window);
+        onDisk, driver->Seconds(), static_cast<double>(onDisk) / driver->Seconds() / 1e6,
+        Percentile(driver->dispatchMicros(), 0.50), Percentile(driver->dispatchMicros(), 0.99), peakMiB,
+        options.window);
   } else {
-    if (onDisk != driver.Writes() * 16) Fail("the file does not hold every byte written");
+    if (onDisk != driver->Writes() * 16) Fail("the file does not hold every byte written");
     std::printf("{\"count\": %zu, \"reply_p50_us\": %.3f, \"reply_p99_us\": %.3f, \"peak_rss_mib\": %.2f}\n",
-                driver.replyMicros().size(), Percentile(driver.replyMicros(), 0.50),
-                Percentile(driver.replyMicros(), 0.99), peakMiB);
+                driver->replyMicros().size(), Percentile(driver->replyMicros(), 0.50),
+                Percentile(driver->replyMicros(), 0.99), peakMiB);
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 // Node.js writing the same bytes as the write path, without any bridge: each 64 KiB payload decoded
 // from its hex text with Buffer.from and written with fs.writeSync, from the open to the close.
-// Prints one JSON object with MB/s of bytes on disk.
+// An untimed sixteenth of the job goes first to a file of its own, as ours does. Prints one JSON
+// object with MB/s of bytes on disk.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -11,16 +12,23 @@ const texts = readPayloads(opts.payloads);
 const file = path.join(opts.dir, 'node-write.bin');
 fs.rmSync(file, { force: true });
 
-const start = process.hrtime.bigint();
-const fd = fs.openSync(file, 'w');
-let written = 0;
-for (let n = 0; written < opts.bytes; n++) {
-  const buffer = Buffer.from(texts[n % texts.length], 'hex');
-  let done = 0;
-  while (done < buffer.length) done += fs.writeSync(fd, buffer, done, buffer.length - done);
-  written += done;
+function job(target, bytes) {
+  const fd = fs.openSync(target, 'w');
+  let written = 0;
+  for (let n = 0; written < bytes; n++) {
+    const buffer = Buffer.from(texts[n % texts.length], 'hex');
+    let done = 0;
+    while (done < buffer.length) done += fs.writeSync(fd, buffer, done, buffer.length - done);
+    written += done;
+  }
+  fs.closeSync(fd);
+  return written;
 }
-fs.closeSync(fd);
+
+job(`${file}.warm`, Math.max(65536, opts.bytes / 16));
+fs.rmSync(`${file}.warm`, { force: true });
+const start = process.hrtime.bigint();
+const written = job(file, opts.bytes);
 const seconds = Number(process.hrtime.bigint() - start) / 1e9;
 
 const onDisk = fs.statSync(file).size;
