@@ -3,27 +3,13 @@
 // untimed pass first, as the movie's engine is warm; then the timed pass, from the open to the
 // close. The file stays for the runner to compare with ours. Prints one JSON object.
 'use strict';
-const fs = require('fs');
-const { readPayloads, options } = require('./payloads');
+const { readPayloads, writeHexJob, options } = require('./payloads');
 
 const opts = options(process.argv, { payloads: '', file: '', bytes: 64 * 1024 * 1024 });
 const texts = readPayloads(opts.payloads);
 
-function job() {
-  const fd = fs.openSync(opts.file, 'w');
-  let written = 0;
-  for (let n = 0; written < opts.bytes; n++) {
-    const buffer = Buffer.from(texts[n % texts.length], 'hex');
-    let done = 0;
-    while (done < buffer.length) done += fs.writeSync(fd, buffer, done, buffer.length - done);
-    written += done;
-  }
-  fs.closeSync(fd);
-  return written;
-}
-
-job();
+writeHexJob(texts, opts.file, opts.bytes);
 const start = process.hrtime.bigint();
-const written = job();
+const written = writeHexJob(texts, opts.file, opts.bytes);
 const ms = Number(process.hrtime.bigint() - start) / 1e6;
 console.log(JSON.stringify({ bytes: written, open_to_close_ms: ms }));

@@ -15,6 +15,21 @@ function checksum(buffers) {
   return hash >>> 0;
 }
 
+// Writes the texts in turn, each decoded with Buffer.from and written with fs.writeSync, to a new
+// file until at least `bytes` are written; answers how many were.
+function writeHexJob(texts, file, bytes) {
+  const fd = fs.openSync(file, 'w');
+  let written = 0;
+  for (let n = 0; written < bytes; n++) {
+    const buffer = Buffer.from(texts[n % texts.length], 'hex');
+    let done = 0;
+    while (done < buffer.length) done += fs.writeSync(fd, buffer, done, buffer.length - done);
+    written += done;
+  }
+  fs.closeSync(fd);
+  return written;
+}
+
 function options(argv, defaults) {
   const out = { ...defaults };
   for (let i = 2; i + 1 < argv.length; i += 2) {
@@ -25,4 +40,4 @@ function options(argv, defaults) {
   return out;
 }
 
-module.exports = { readPayloads, checksum, options };
+module.exports = { readPayloads, checksum, writeHexJob, options };

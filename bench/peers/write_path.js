@@ -5,30 +5,17 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { readPayloads, options } = require('./payloads');
+const { readPayloads, writeHexJob, options } = require('./payloads');
 
 const opts = options(process.argv, { payloads: '', dir: '.', bytes: 256 * 1024 * 1024 });
 const texts = readPayloads(opts.payloads);
 const file = path.join(opts.dir, 'node-write.bin');
 fs.rmSync(file, { force: true });
 
-function job(target, bytes) {
-  const fd = fs.openSync(target, 'w');
-  let written = 0;
-  for (let n = 0; written < bytes; n++) {
-    const buffer = Buffer.from(texts[n % texts.length], 'hex');
-    let done = 0;
-    while (done < buffer.length) done += fs.writeSync(fd, buffer, done, buffer.length - done);
-    written += done;
-  }
-  fs.closeSync(fd);
-  return written;
-}
-
-job(`${file}.warm`, Math.max(65536, opts.bytes / 16));
+writeHexJob(texts, `${file}.warm`, Math.max(65536, opts.bytes / 16));
 fs.rmSync(`${file}.warm`, { force: true });
 const start = process.hrtime.bigint();
-const written = job(file, opts.bytes);
+const written = writeHexJob(texts, file, opts.bytes);
 const seconds = Number(process.hrtime.bigint() - start) / 1e9;
 
 const onDisk = fs.statSync(file).size;
