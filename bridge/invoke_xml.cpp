@@ -16,6 +16,10 @@
 #include <algorithm>
 #include <cstddef>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "bridge/text_scan.h"
 #include "bridge/xml_text.h"
 
@@ -68,6 +72,41 @@ size_t FindArgumentEnd(std::u16string_view text, size_t from, bool* ampersand) {
   return p == end ? kNone : static_cast<size_t>(p - text.data());
 }
 
+// The first '<' or '&' in [p, end), or end: a long stretch, 64 units a step on a processor with
+// 32-byte vectors (chosen once, at the first call); the block with the hit, and the rest, as
+// FindEitherUnit finds them.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define NUBO_SCAN_WIDE 1
+__attribute__((target("avx2"))) inline __m256i StopsWide(const char16_t* at) {
+  const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  return _mm256_or_si256(_mm256_cmpeq_epi16(units, _mm256_set1_epi16(u'<')),
+                         _mm256_cmpeq_epi16(units, _mm256_set1_epi16(u'&')));
+}
+
+__attribute__((target("avx2"))) const char16_t* FindArgumentStopWide(const char16_t* p, const char16_t* end) {
+  for (; end - p >= 64; p += 64) {
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(StopsWide(p), StopsWide(p + 16)),
+                                        _mm256_or_si256(StopsWide(p + 32), StopsWide(p + 48)));
+    if (!_mm256_testz_si256(any, any)) break;
+  }
+  return bridge_scan::FindEitherUnit(p, end, u'<', u'&');
+}
+#endif
+
+const char16_t* FindArgumentStopNarrow(const char16_t* p, const char16_t* end) {
+  return bridge_scan::FindEitherUnit(p, end, u'<', u'&');
+}
+
+const char16_t* FindArgumentStop(const char16_t* p, const char16_t* end) {
+  using Find = const char16_t* (*)(const char16_t*, const char16_t*);
+#if defined(NUBO_SCAN_WIDE)
+  static const Find find = bridge_scan::HasWideVectors() ? &FindArgumentStopWide : &FindArgumentStopNarrow;
+#else
+  static const Find find = &FindArgumentStopNarrow;
+#endif
+  return find(p, end);
+}
+
 // The text of the argument at begin into out, references decoded; the place of the '<' that ends
 // it, or kNone when none does (out then holds nothing of use). Most arguments end within the first
 // block and are copied as Decoded copies them. A longer one is copied a block at a time, each block
@@ -86,7 +125,7 @@ size_t CopyArgument(std::u16string_view text, size_t begin, std::u16string& out)
     out.append(first, stop);
     for (const char16_t* p = stop;;) {
       stop = blockEnd(p);
-      hit = bridge_scan::FindEitherUnit(p, stop, u'<', u'&');
+      hit = FindArgumentStop(p, stop);
       out.append(p, hit);
       if (hit != stop || stop == end) break;
       p = stop;

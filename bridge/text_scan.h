@@ -72,6 +72,17 @@ inline const char16_t* FindFirst(const char16_t* p, const char16_t* end, Hits hi
   return end;
 }
 
+// Whether the processor has 32-byte vectors, for the scans and decoders with a wide form (each
+// asks once and keeps the answer).
+inline bool HasWideVectors() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
 // The first unit equal to c in [p, end), or end.
 inline const char16_t* FindUnit(const char16_t* p, const char16_t* end, char16_t c) {
   const Units needle = Splat(c);

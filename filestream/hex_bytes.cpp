@@ -15,6 +15,8 @@
 #include <immintrin.h>
 #endif
 
+#include "bridge/text_scan.h"
+
 namespace {
 
 // The value of every character below 128; all others are worth 0.
@@ -126,16 +128,12 @@ size_t WideBlocksFirst(const char16_t* text, size_t pairs, BYTE* out) {
 }
 #endif
 
-Blocks ChooseBlocks() {
-#if defined(NUBO_HEX_WIDE)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return &WideBlocksFirst;
-#endif
-  return &NarrowBlocksOnly;
-}
-
 size_t DecodeBlocks(const char16_t* text, size_t pairs, BYTE* out) {
-  static const Blocks blocks = ChooseBlocks();
+#if defined(NUBO_HEX_WIDE)
+  static const Blocks blocks = bridge_scan::HasWideVectors() ? &WideBlocksFirst : &NarrowBlocksOnly;
+#else
+  static const Blocks blocks = &NarrowBlocksOnly;
+#endif
   return blocks(text, pairs, out);
 }
 #else

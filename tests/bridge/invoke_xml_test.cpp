@@ -313,6 +313,26 @@ TEST(InvokeParse, LongArgumentsAgreeWithTheRulesAcrossBlocks) {
   }
 }
 
+TEST(InvokeParse, LongArgumentsStopAtEveryPlaceOfTheWideSteps) {
+  // Past its first block a long argument may be scanned 64 units a step: its end, and a reference
+  // in it, at every place around the start and the end of the second block.
+  std::vector<size_t> places;
+  for (size_t at = 4090; at < 4300; ++at) places.push_back(at);
+  for (size_t at = 8100; at < 8200; ++at) places.push_back(at);
+  for (size_t at : places) {
+    const std::u16string before(at, u'7'), after(150, u'8');
+    const std::u16string requests[] = {
+        WithArguments(u"<string>" + before + u"</string><string>k</string>"),
+        WithArguments(u"<string>" + before + u"&amp;" + after + u"</string>"),
+    };
+    for (const std::u16string& request : requests) {
+      Strings arguments;
+      ParseInvokeArguments(request, arguments);
+      ASSERT_EQ(arguments, ScanByTheRules(request)) << "stop at " << at << ", request of " << request.size();
+    }
+  }
+}
+
 TEST(InvokeParse, DelimitersAreFoundAtEveryDistance) {
   // Arguments of every length up to past two blocks of 32, each with a '&' at every place.
   for (size_t length = 0; length < 80; ++length) {
