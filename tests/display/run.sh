@@ -75,7 +75,8 @@ TRACE=$WORK/real.trace
 (cd "$WORK/real" && exec env NUBO_DISPLAY=sdl NUBO_INPUT= NUBO_WINDOW_TRACE="$TRACE" ./nubocontainer) >"$LOG" 2>&1 &
 APP_PID=$!
 
-# wait_for <seconds> <command...>: true once the command succeeds.
+# wait_for <seconds> <command...>: true once the command succeeds. The command is run again on each
+# try: what it reads must be read inside it (a "$(...)" argument is read once, before the first).
 wait_for() {
   local tries=$(($1 * 20))
   shift
@@ -94,6 +95,10 @@ geometry() {
                            /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
 }
 is_geometry() { [ "$(geometry "$1")" = "$2" ]; }
+has_window_of() { [ -n "$(window_of "$1")" ]; }
+no_window_named() { [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ]; }
+is_gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 has_state() { xprop -id "$1" _NET_WM_STATE | grep -q "$2"; }
 lacks_state() { ! has_state "$@"; }
 said() { grep -qF "$1" "$LOG"; }
@@ -105,7 +110,7 @@ click() {  # click X Y [button]
 }
 
 wait_for 10 said "Kestrel demo movie: started" || { echo "The shell did not start:"; cat "$LOG"; exit 1; }
-wait_for 5 test -n "$(window_of NuboContainer)"
+wait_for 5 has_window_of NuboContainer
 MAIN=$(window_of NuboContainer)
 [ -n "$MAIN" ] || { echo "No NuboContainer window on the display"; cat "$LOG"; exit 1; }
 
@@ -213,14 +218,14 @@ if [ -n "$ABOUT" ]; then
   inked=$(convert "$WORK/about.png" -colorspace gray -threshold 50% -format "%[fx:int(w*h*(1-mean))]" info:)
   check "and shows its texts ($inked dark pixels)" test "$inked" -gt 200
   xdotool key --window "$ABOUT" Return
-  check "OK closes it" wait_for 3 test -z "$(xdotool search --onlyvisible --name "关于 NuboContainer" 2>/dev/null)"
+  check "OK closes it" wait_for 3 no_window_named "关于 NuboContainer"
 fi
 
 if [ -n "$NATIVE" ]; then
   echo "The window manager closes the native window"
   xdotool windowactivate --sync "$NATIVE" 2>/dev/null
   xdotool key alt+F4
-  check "it is gone" wait_for 3 test -z "$(xwininfo -id "$NATIVE" 2>/dev/null | grep IsViewable)"
+  check "it is gone" wait_for 3 is_gone "$NATIVE"
   check "the layer destroyed it" wait_for 3 grep -q '"event":"destroyed","window":[0-9]*,"class":"Static"' "$TRACE"
 fi
 
@@ -266,23 +271,23 @@ start_app() {
 
 echo "Ctrl+Q right after start, before any click"
 start_app quick
-wait_for 10 said "Kestrel demo movie: started" && wait_for 5 test -n "$(window_of NuboContainer)"
+wait_for 10 said "Kestrel demo movie: started" && wait_for 5 has_window_of NuboContainer
 MAIN=$(window_of NuboContainer)
-check "the window manager gave the new window the keyboard" wait_for 3 test "$(xdotool getactivewindow 2>/dev/null)" = "$MAIN"
+check "the window manager gave the new window the keyboard" wait_for 3 is_active "$MAIN"
 xdotool key ctrl+q
 ends_within "Ctrl+Q ends the shell" 5
 
 echo "The movie's calls for a native window the window manager closed"
 start_app later "$NUBO_ROOT/tests/display/later_calls.js"
 check "the movie opened a native window with its movie" wait_for 10 said 'opened: open="true" load="true"'
-wait_for 5 test -n "$(window_of NuboContainer)"
+wait_for 5 has_window_of NuboContainer
 MAIN=$(window_of NuboContainer)
 NATIVE=""
 check "it shows on the display" wait_for 3 find_native
 if [ -n "$NATIVE" ]; then
   xdotool windowactivate --sync "$NATIVE" 2>/dev/null
   xdotool key alt+F4
-  check "the window manager's close removes it" wait_for 3 test -z "$(xwininfo -id "$NATIVE" 2>/dev/null | grep IsViewable)"
+  check "the window manager's close removes it" wait_for 3 is_gone "$NATIVE"
   check "the layer destroyed it" wait_for 3 grep -q '"event":"destroyed","window":[0-9]*,"class":"Static"' "$TRACE"
   xdotool windowactivate --sync "$MAIN" 2>/dev/null
   xdotool key l
