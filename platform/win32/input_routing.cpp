@@ -12,10 +12,6 @@
 // one. TME_LEAVE posts one WM_MOUSELEAVE when the cursor leaves the window's client area. WM_MOUSEWHEEL goes to the
 // focus window, with the screen position in lParam.
 //
-// Focus: a top-level window that gets it back (activated by the desktop, shown again, or left by an
-// owned window or dialog that went away) hands it to the window inside it that held it last, as a
-// container does for its control; the platform leaves that to each program's WM_SETFOCUS.
-//
 // Keyboard: messages go to the focus window. With Alt held (and Ctrl not), and for F10, they are
 // WM_SYSKEYDOWN / WM_SYSKEYUP with the context bit set; bit 30 tells a key that was already down
 // (a repeat), bit 31 a release. Key state is desktop state: GetAsyncKeyState, GetKeyState and
@@ -239,9 +235,6 @@ void MoveFocus(Guard& lock, HWND to) {
   HWND old = desk.focus;
   if (old == to) return;
   desk.focus = to;
-  if (std::shared_ptr<Window> gaining = PeekWindow(to)) {
-    if (std::shared_ptr<Window> top = TopLevelOf(*gaining)) top->lastFocus = to;
-  }
   DWORD self = GetCurrentThreadId();
   std::shared_ptr<Window> losing = PeekWindow(old);
   if (losing && losing->threadId == self) CallProcedure(lock, old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(to), 0);
@@ -249,19 +242,6 @@ void MoveFocus(Guard& lock, HWND to) {
   if (gaining && gaining->threadId == self && Desktop().focus == to) {
     CallProcedure(lock, to, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   }
-}
-
-// Where the focus goes when a top-level window gets it back: to the window inside it that held it
-// last, when that one can still take it, as a container gives it back to its control.
-HWND FocusWithin(HWND topLevel) {
-  std::shared_ptr<Window> top = PeekWindow(topLevel);
-  if (!top || top->lastFocus == topLevel || !Contains(topLevel, top->lastFocus)) return topLevel;
-  std::shared_ptr<Window> kept = PeekWindow(top->lastFocus);
-  if (!kept || kept->destroying || !AcceptsInput(*kept)) return topLevel;
-  for (std::shared_ptr<Window> at = kept; at && !at->TopLevel(); at = PeekWindow(at->parent)) {
-    if ((at->style & WS_VISIBLE) == 0) return topLevel;
-  }
-  return kept->handle;
 }
 
 void LoseInput(Guard& lock, HWND window) {
@@ -279,11 +259,11 @@ void LoseInput(Guard& lock, HWND window) {
   if (gone && !gone->TopLevel()) {
     if (usable(gone->parent)) next = gone->parent;
   } else if (gone && usable(gone->owner)) {
-    next = FocusWithin(gone->owner);
+    next = gone->owner;
   } else {
     for (HWND top : TopLevelOrder()) {
       if (usable(top)) {
-        next = FocusWithin(top);
+        next = top;
         break;
       }
     }
@@ -302,7 +282,7 @@ void Activate(Guard& lock, HWND window) {
   std::shared_ptr<Window> target = PeekWindow(window);
   if (!target || !target->TopLevel() || !VisibleOnScreen(*target) || (target->style & WS_MINIMIZE)) return;
   if (!AcceptsInput(*target) || Contains(window, Desktop().focus)) return;
-  MoveFocus(lock, FocusWithin(window));
+  MoveFocus(lock, window);
 }
 
 }  // namespace nubo::win32::user

@@ -73,7 +73,6 @@ struct Window {
   RECT update{};       // client coordinates
   HRGN region = nullptr;
   std::shared_ptr<Picture> picture;  // top-level windows: the client area's pixels
-  HWND lastFocus = nullptr;          // top-level windows: the window inside that held the focus last
   HFONT font = nullptr;              // controls: what WM_SETFONT gave
   // Modal dialog state (DialogBoxParamW).
   bool dialog = false;

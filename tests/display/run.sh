@@ -108,6 +108,11 @@ is_normal() { xprop -id "$1" WM_STATE | grep -q 'Normal'; }
 click() {  # click X Y [button]
   xdotool mousemove "$1" "$2" click "${3:-1}"
 }
+# A click inside a window, at a place where the movie has no button: it gives the movie the keys
+# back after another window had them.
+click_in() {  # click_in WINDOW X Y
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+}
 
 wait_for 10 said "Kestrel demo movie: started" || { echo "The shell did not start:"; cat "$LOG"; exit 1; }
 wait_for 5 has_window_of NuboContainer
@@ -254,8 +259,9 @@ ends_within() {
   APP_PID=""
 }
 
-echo "Ctrl+Q after the About box and the window manager's close of a native window"
+echo "Ctrl+Q after the About box and the window manager's close of a native window, and a click"
 xdotool windowactivate --sync "$MAIN" 2>/dev/null
+click_in "$MAIN" 400 500
 xdotool key ctrl+q
 ends_within "Ctrl+Q ends the shell" 5
 
@@ -290,6 +296,7 @@ if [ -n "$NATIVE" ]; then
   check "the window manager's close removes it" wait_for 3 is_gone "$NATIVE"
   check "the layer destroyed it" wait_for 3 grep -q '"event":"destroyed","window":[0-9]*,"class":"Static"' "$TRACE"
   xdotool windowactivate --sync "$MAIN" 2>/dev/null
+  click_in "$MAIN" 200 150
   xdotool key l
   check "its later calls answer the empty text" wait_for 3 said 'later: load="" close=""'
 fi
