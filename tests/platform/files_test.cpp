@@ -112,7 +112,6 @@ TEST_F(Files, AppendStartsAtTheEnd) {
 }
 
 TEST_F(Files, FilePointerMovesFromEachOrigin) {
-  NUBO_WINE_GAP("a position past 4 GiB read without its high part fails without a last error");
   WriteHostFile(Host("p"), "0123456789");
   HANDLE file = Open(u"p", GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -125,7 +124,14 @@ TEST_F(Files, FilePointerMovesFromEachOrigin) {
   SetLastError(kMarker);
   ExpectFailure(SetFilePointer(file, 0, nullptr, 7), INVALID_SET_FILE_POINTER, ERROR_INVALID_PARAMETER);
   EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_CURRENT), 7u) << "a failed move moved";
+  EXPECT_TRUE(CloseHandle(file));
+}
 
+TEST_F(Files, APointerPast4GiBNeedsItsHighPart) {
+  NUBO_WINE_GAP("a position past 4 GiB read without its high part fails without a last error");
+  WriteHostFile(Host("p"), "0123456789");
+  HANDLE file = Open(u"p", GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
   // Beyond 4 GiB the high part carries the rest; a low part of all ones is no failure then.
   LONG high = 1;
   SetLastError(kMarker);
@@ -152,7 +158,6 @@ TEST_F(Files, SetEndOfFileCutsAtThePointer) {
 }
 
 TEST_F(Files, AccessNotAskedForIsDenied) {
-  NUBO_WINE_GAP("SetEndOfFile on a handle without write access answers ERROR_INVALID_PARAMETER");
   WriteHostFile(Host("r"), "data");
   HANDLE reader = Open(u"r", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
   HANDLE writer = Open(u"r", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
@@ -164,13 +169,22 @@ TEST_F(Files, AccessNotAskedForIsDenied) {
   ExpectFailure(WriteFile(reader, "x", 1, &count, nullptr), FALSE, ERROR_ACCESS_DENIED);
   EXPECT_EQ(count, 0u);
   SetLastError(kMarker);
-  ExpectFailure(SetEndOfFile(reader), FALSE, ERROR_ACCESS_DENIED);
-  SetLastError(kMarker);
   ExpectFailure(FlushFileBuffers(reader), FALSE, ERROR_ACCESS_DENIED);
   SetLastError(kMarker);
   ExpectFailure(ReadFile(writer, buffer, 4, &count, nullptr), FALSE, ERROR_ACCESS_DENIED);
   EXPECT_TRUE(CloseHandle(reader));
   EXPECT_TRUE(CloseHandle(writer));
+  EXPECT_EQ(ReadHostFile(Host("r")), "data");
+}
+
+TEST_F(Files, SetEndOfFileNeedsWriteAccess) {
+  NUBO_WINE_GAP("SetEndOfFile on a handle without write access answers ERROR_INVALID_PARAMETER");
+  WriteHostFile(Host("r"), "data");
+  HANDLE reader = Open(u"r", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  SetLastError(kMarker);
+  ExpectFailure(SetEndOfFile(reader), FALSE, ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(CloseHandle(reader));
   EXPECT_EQ(ReadHostFile(Host("r")), "data");
 }
 
@@ -192,18 +206,9 @@ struct BadOpenCase {
   DWORD error;
 };
 
-TEST_F(Files, BadOpenArgumentsFailWithoutTouchingTheDisk) {
-  NUBO_WINE_GAP(
-      "TRUNCATE_EXISTING without write access opens and truncates; an over-long name answers ERROR_PATH_NOT_FOUND");
-  const BadOpenCase cases[] = {
-      {"empty path", u"", GENERIC_WRITE, CREATE_ALWAYS, ERROR_PATH_NOT_FOUND},
-      {"over-long path", Win(std::u16string(300, u'n')), GENERIC_WRITE, CREATE_ALWAYS, ERROR_FILENAME_EXCED_RANGE},
-      {"wildcard in name", Win(u"a*b"), GENERIC_WRITE, CREATE_ALWAYS, ERROR_INVALID_NAME},
-      {"disposition 0", Win(u"d0"), GENERIC_WRITE, 0, ERROR_INVALID_PARAMETER},
-      {"disposition 6", Win(u"d6"), GENERIC_WRITE, 6, ERROR_INVALID_PARAMETER},
-      {"truncate without write", Win(u"tw"), GENERIC_READ, TRUNCATE_EXISTING, ERROR_INVALID_PARAMETER},
-  };
-  WriteHostFile(Host("tw"), "keep");
+// Each open fails with its error and leaves the folder holding only the file "tw", untouched.
+void ExpectBadOpensFail(const std::vector<BadOpenCase>& cases, const std::filesystem::path& folder) {
+  WriteHostFile(folder / "tw", "keep");
   for (const BadOpenCase& c : cases) {
     SCOPED_TRACE(c.name);
     SetLastError(kMarker);
@@ -213,8 +218,30 @@ TEST_F(Files, BadOpenArgumentsFailWithoutTouchingTheDisk) {
   SetLastError(kMarker);
   ExpectFailure(CreateFileW(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE,
                 ERROR_PATH_NOT_FOUND);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(HostDir()), {}), 1);
-  EXPECT_EQ(ReadHostFile(Host("tw")), "keep");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+  EXPECT_EQ(ReadHostFile(folder / "tw"), "keep");
+}
+
+TEST_F(Files, BadOpenArgumentsFailWithoutTouchingTheDisk) {
+  ExpectBadOpensFail(
+      {
+          {"empty path", u"", GENERIC_WRITE, CREATE_ALWAYS, ERROR_PATH_NOT_FOUND},
+          {"wildcard in name", Win(u"a*b"), GENERIC_WRITE, CREATE_ALWAYS, ERROR_INVALID_NAME},
+          {"disposition 0", Win(u"d0"), GENERIC_WRITE, 0, ERROR_INVALID_PARAMETER},
+          {"disposition 6", Win(u"d6"), GENERIC_WRITE, 6, ERROR_INVALID_PARAMETER},
+      },
+      HostDir());
+}
+
+TEST_F(Files, AnOverLongNameOrATruncationWithoutWriteAccessIsRefused) {
+  NUBO_WINE_GAP(
+      "TRUNCATE_EXISTING without write access opens and truncates; an over-long name answers ERROR_PATH_NOT_FOUND");
+  ExpectBadOpensFail(
+      {
+          {"over-long path", Win(std::u16string(300, u'n')), GENERIC_WRITE, CREATE_ALWAYS, ERROR_FILENAME_EXCED_RANGE},
+          {"truncate without write", Win(u"tw"), GENERIC_READ, TRUNCATE_EXISTING, ERROR_INVALID_PARAMETER},
+      },
+      HostDir());
 }
 
 TEST_F(Files, BadReadAndWriteArgumentsFail) {

@@ -147,22 +147,34 @@ TEST_F(Listing, AFolderWhosePathHoldsAQuoteServesItsFilesByTheNamesGivenOut) {
   EXPECT_TRUE(std::filesystem::is_directory(app / "update"));
 }
 
-TEST_F(Listing, FailuresSayWhetherTheFolderOrTheNameIsMissing) {
-  NUBO_WINE_GAP("a file used as a folder answers ERROR_INVALID_NAME, a name with | ERROR_FILE_NOT_FOUND");
-  struct Case {
-    std::u16string pattern;
-    DWORD error;
-  } cases[] = {
-      {Win(u"*.dll"), ERROR_FILE_NOT_FOUND},    {Win(u"absent\\*"), ERROR_PATH_NOT_FOUND},
-      {Win(u"b.txt\\*"), ERROR_PATH_NOT_FOUND}, {Win() + u"\\", ERROR_FILE_NOT_FOUND},
-      {Win(u"a|b"), ERROR_INVALID_NAME},        {u"", ERROR_PATH_NOT_FOUND},
-  };
-  for (const Case& c : cases) {
+struct ListingFailure {
+  std::u16string pattern;
+  DWORD error;
+};
+
+void ExpectListingsFail(const std::vector<ListingFailure>& cases) {
+  for (const ListingFailure& c : cases) {
     SCOPED_TRACE(Utf8FromUtf16(c.pattern));
     DWORD error = 0;
     EXPECT_TRUE(List(c.pattern, &error).empty());
     EXPECT_EQ(error, c.error);
   }
+}
+
+TEST_F(Listing, FailuresSayWhetherTheFolderOrTheNameIsMissing) {
+  ExpectListingsFail({{Win(u"*.dll"), ERROR_FILE_NOT_FOUND},
+                      {Win(u"absent\\*"), ERROR_PATH_NOT_FOUND},
+                      {Win() + u"\\", ERROR_FILE_NOT_FOUND},
+                      {u"", ERROR_PATH_NOT_FOUND}});
+}
+
+TEST_F(Listing, AFileAsAFolderAndAForbiddenCharacterSayWhich) {
+  NUBO_WINE_GAP("a file used as a folder answers ERROR_INVALID_NAME, a name with | ERROR_FILE_NOT_FOUND");
+  ExpectListingsFail({{Win(u"b.txt\\*"), ERROR_PATH_NOT_FOUND}, {Win(u"a|b"), ERROR_INVALID_NAME}});
+}
+
+TEST_F(Listing, NullArgumentsAreRefused) {
+  NUBO_LAYER_ONLY("null arguments are refused; the platform leaves them undefined (Wine faults on a null record)");
   WIN32_FIND_DATAW data;
   SetLastError(kMarker);
   ExpectFailure(FindFirstFileW(nullptr, &data), INVALID_HANDLE_VALUE, ERROR_PATH_NOT_FOUND);

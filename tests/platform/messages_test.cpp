@@ -77,9 +77,8 @@ TEST_F(MessageQueue, ThreadMessagesFromAWorkerArriveInPostingOrder) {
   for (WPARAM i = 0; i < kCount; ++i) EXPECT_EQ(seen[i], i);
 }
 
-TEST_F(MessageQueue, AThreadHasAQueueFromItsFirstMessageCallUntilItEnds) {
-  NUBO_WINE_GAP(
-      "PostThreadMessageW to a thread without a queue answers ERROR_INVALID_PARAMETER, not ERROR_INVALID_THREAD_ID");
+// Posts to a thread as its queue comes and goes; the last error of each refusal, when asked.
+void PostAsTheQueueComesAndGoes(bool checkErrors) {
   std::promise<DWORD> idPromise;
   std::promise<void> madeQueue, mayMakeQueue, mayEnd;
   std::thread other([&] {
@@ -94,7 +93,9 @@ TEST_F(MessageQueue, AThreadHasAQueueFromItsFirstMessageCallUntilItEnds) {
 
   SetLastError(0xBEEF);
   EXPECT_FALSE(PostThreadMessageW(id, WM_APP, 0, 0));
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_THREAD_ID);
+  if (checkErrors) {
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_THREAD_ID);
+  }
 
   mayMakeQueue.set_value();
   madeQueue.get_future().wait();
@@ -104,11 +105,23 @@ TEST_F(MessageQueue, AThreadHasAQueueFromItsFirstMessageCallUntilItEnds) {
   other.join();
   SetLastError(0xBEEF);
   EXPECT_FALSE(PostThreadMessageW(id, WM_APP, 0, 0)) << "the ended thread's queue is released";
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_THREAD_ID);
+  if (checkErrors) {
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_THREAD_ID);
+  }
 
   SetLastError(0xBEEF);
   EXPECT_FALSE(PostThreadMessageW(0xFFFFFF00u, WM_APP, 0, 0));
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_THREAD_ID);
+  if (checkErrors) {
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_THREAD_ID);
+  }
+}
+
+TEST_F(MessageQueue, AThreadHasAQueueFromItsFirstMessageCallUntilItEnds) { PostAsTheQueueComesAndGoes(false); }
+
+TEST_F(MessageQueue, APostToAThreadWithoutAQueueSaysTheThreadIdIsInvalid) {
+  NUBO_WINE_GAP(
+      "PostThreadMessageW to a thread without a queue answers ERROR_INVALID_PARAMETER, not ERROR_INVALID_THREAD_ID");
+  PostAsTheQueueComesAndGoes(true);
 }
 
 #ifndef _WIN32  // the layer's fault switch

@@ -115,14 +115,17 @@ TEST_F(ThreadTimers, AThreadTimerBelongsToTheThreadThatSetIt) {
 }
 
 TEST_F(ThreadTimers, AWindowTimerKeepsItsIdAndGoesToTheWindow) {
-  NUBO_WINE_GAP("KillTimer on a destroyed window answers ERROR_INVALID_HANDLE");
   HWND window = Create(WS_POPUP, 0, 0, 10, 10);
   EXPECT_EQ(SetTimer(window, 42, 10, nullptr), 42u);
   PumpUntil([window] { return !EntriesOf(window, WM_TIMER).empty(); });
   EXPECT_EQ(EntriesOf(window, WM_TIMER)[0].wParam, 42u);
   EXPECT_TRUE(KillTimer(window, 42));
   EXPECT_FALSE(KillTimer(window, 42));
+}
 
+TEST_F(ThreadTimers, ADestroyedWindowsTimerIsGoneWithIt) {
+  NUBO_WINE_GAP("KillTimer on a destroyed window answers ERROR_INVALID_HANDLE");
+  HWND window = Create(WS_POPUP, 0, 0, 10, 10);
   SetTimer(window, 43, 10, nullptr);
   DestroyWindow(window);
   SetLastError(0);

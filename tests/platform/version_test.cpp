@@ -103,7 +103,6 @@ TEST_F(VersionSetting, AnUnreadableSettingFails) {
 }
 
 TEST(Version, TheSizeFieldChoosesTheRecord) {
-  NUBO_WINE_GAP("a record of the wrong size is refused without ERROR_INSUFFICIENT_BUFFER");
   BOOL ok = FALSE;
   const DWORD major = Ask(ok).dwMajorVersion;
   ASSERT_TRUE(ok);
@@ -115,16 +114,29 @@ TEST(Version, TheSizeFieldChoosesTheRecord) {
   EXPECT_EQ(info.dwMajorVersion, major);
   EXPECT_EQ(info.wSuiteMask, 0xABAB);
   EXPECT_EQ(info.wProductType, 0xAB);
+}
 
+// A record of any other size is refused and left alone; the last error it leaves, when asked.
+void ExpectWrongSizesRefused(bool checkError) {
   for (DWORD size : {0u, 20u, 275u, 283u, 285u, 1000u}) {
     SCOPED_TRACE(size);
+    OSVERSIONINFOEXW info;
     std::memset(&info, 0xAB, sizeof info);
     info.dwOSVersionInfoSize = size;
     SetLastError(kMarker);
     EXPECT_FALSE(GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&info)));
-    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    if (checkError) {
+      EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    }
     EXPECT_EQ(info.dwMajorVersion, 0xABABABABu);
   }
+}
+
+TEST(Version, ARecordOfAnotherSizeIsRefused) { ExpectWrongSizesRefused(false); }
+
+TEST(Version, ARecordOfAnotherSizeSaysTheBufferIsTooSmall) {
+  NUBO_WINE_GAP("a record of the wrong size is refused without ERROR_INSUFFICIENT_BUFFER");
+  ExpectWrongSizesRefused(true);
 }
 
 TEST(Version, ANullRecordIsRefused) {

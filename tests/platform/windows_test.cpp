@@ -156,7 +156,6 @@ TEST_F(WindowLifecycle, ASubclassSeesMessagesFirstAndCallWindowProcPassesThemOn)
 }
 
 TEST_F(WindowLifecycle, WindowLongsHoldWholePointers) {
-  NUBO_LAYER_ONLY("a top-level window's style is kept as given; the platform adds WS_CLIPSIBLINGS");
   HWND window = Create(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
   static int object;
   SetLastError(0);
@@ -164,10 +163,15 @@ TEST_F(WindowLifecycle, WindowLongsHoldWholePointers) {
   EXPECT_EQ(GetLastError(), 0u) << "a previous value of 0 is not an error";
   EXPECT_EQ(reinterpret_cast<int*>(GetWindowLongPtrW(window, GWLP_USERDATA)), &object);
   EXPECT_EQ(reinterpret_cast<int*>(SetWindowLongPtrW(window, GWLP_USERDATA, 0)), &object);
-  EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), static_cast<DWORD>(WS_POPUP | WS_VISIBLE));
   SetLastError(0);
   EXPECT_EQ(GetWindowLongW(window, 4), 0) << "no extra bytes in this class";
   EXPECT_EQ(GetLastError(), ERROR_INVALID_INDEX);
+}
+
+TEST_F(WindowLifecycle, ATopLevelStyleIsKeptAsGiven) {
+  NUBO_LAYER_ONLY("a top-level window's style is kept as given; the platform adds WS_CLIPSIBLINGS");
+  HWND window = Create(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), static_cast<DWORD>(WS_POPUP | WS_VISIBLE));
 }
 
 // Pins: the 32-bit forms handed out (and took) a cut window procedure, where a 64-bit system
@@ -272,34 +276,34 @@ TEST_F(WindowLifecycle, DefaultCloseDestroysTheWindow) {
   EXPECT_FALSE(IsWindow(window));
 }
 
-TEST_F(WindowLifecycle, EveryCallOnADestroyedWindowFailsWithTheWindowHandleError) {
-  NUBO_WINE_GAP("UpdateWindow on a destroyed window succeeds and some calls answer ERROR_ACCESS_DENIED");
-  HWND gone = Create(WS_POPUP, 0, 0, 10, 10);
-  DestroyWindow(gone);
+// Every call on a destroyed window fails with ERROR_INVALID_WINDOW_HANDLE: the calls Wine answers
+// otherwise (`wineDiffers`), or the others.
+void ExpectCallsOnADestroyedWindowFail(HWND gone, bool wineDiffers) {
   RECT rect;
   PAINTSTRUCT paint;
   WCHAR text[4];
   struct Row {
     const char* call;
     std::function<bool()> failed;  // true when the call gave the platform's failure value
+    bool wineDiffers = false;
   } rows[] = {
-      {"DestroyWindow", [&] { return !DestroyWindow(gone); }},
+      {"DestroyWindow", [&] { return !DestroyWindow(gone); }, true},
       {"GetWindowRect", [&] { return !GetWindowRect(gone, &rect); }},
       {"GetClientRect", [&] { return !GetClientRect(gone, &rect); }},
       {"MoveWindow", [&] { return !MoveWindow(gone, 0, 0, 1, 1, TRUE); }},
       {"SetWindowPos", [&] { return !SetWindowPos(gone, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE); }},
       {"ShowWindow", [&] { return !ShowWindow(gone, SW_SHOW); }},
-      {"UpdateWindow", [&] { return !UpdateWindow(gone); }},
+      {"UpdateWindow", [&] { return !UpdateWindow(gone); }, true},
       {"InvalidateRect", [&] { return !InvalidateRect(gone, nullptr, TRUE); }},
       {"BeginPaint", [&] { return BeginPaint(gone, &paint) == nullptr; }},
       {"SetWindowLongPtrW", [&] { return SetWindowLongPtrW(gone, GWLP_USERDATA, 1) == 0; }},
-      {"GetWindowLongPtrW", [&] { return GetWindowLongPtrW(gone, GWLP_WNDPROC) == 0; }},
+      {"GetWindowLongPtrW", [&] { return GetWindowLongPtrW(gone, GWLP_WNDPROC) == 0; }, true},
       {"SetWindowLongW", [&] { return SetWindowLongW(gone, GWL_ID, 1) == 0; }},
       {"GetWindowLongW", [&] { return GetWindowLongW(gone, GWL_STYLE) == 0; }},
       {"SetClassLongPtrW", [&] { return SetClassLongPtrW(gone, GCLP_HBRBACKGROUND, 0) == 0; }},
       {"SetClassLongW", [&] { return SetClassLongW(gone, GCL_STYLE, 0) == 0; }},
-      {"SetTimer", [&] { return SetTimer(gone, 1, 10, nullptr) == 0; }},
-      {"KillTimer", [&] { return !KillTimer(gone, 1); }},
+      {"SetTimer", [&] { return SetTimer(gone, 1, 10, nullptr) == 0; }, true},
+      {"KillTimer", [&] { return !KillTimer(gone, 1); }, true},
       {"SetWindowRgn", [&] { return SetWindowRgn(gone, nullptr, FALSE) == 0; }},
       {"EnableWindow", [&] { return !EnableWindow(gone, TRUE); }},
       {"GetParent", [&] { return GetParent(gone) == nullptr; }},
@@ -313,12 +317,28 @@ TEST_F(WindowLifecycle, EveryCallOnADestroyedWindowFailsWithTheWindowHandleError
        }},
   };
   for (const Row& row : rows) {
+    if (row.wineDiffers != wineDiffers) continue;
     SetLastError(0);
     EXPECT_TRUE(row.failed()) << row.call;
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE) << row.call;
   }
   EXPECT_FALSE(IsWindow(gone));
   EXPECT_FALSE(IsWindowVisible(gone));
+}
+
+TEST_F(WindowLifecycle, EveryCallOnADestroyedWindowFailsWithTheWindowHandleError) {
+  HWND gone = Create(WS_POPUP, 0, 0, 10, 10);
+  DestroyWindow(gone);
+  ExpectCallsOnADestroyedWindowFail(gone, false);
+}
+
+TEST_F(WindowLifecycle, TheOtherCallsOnADestroyedWindowFailWithTheWindowHandleErrorToo) {
+  NUBO_WINE_GAP(
+      "UpdateWindow on a destroyed window succeeds; DestroyWindow and GetWindowLongPtrW answer ERROR_ACCESS_DENIED, "
+      "SetTimer and KillTimer ERROR_INVALID_HANDLE");
+  HWND gone = Create(WS_POPUP, 0, 0, 10, 10);
+  DestroyWindow(gone);
+  ExpectCallsOnADestroyedWindowFail(gone, true);
 }
 
 TEST_F(WindowLifecycle, OnlyTheOwningThreadDestroysAWindow) {
