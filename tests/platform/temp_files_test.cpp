@@ -108,18 +108,38 @@ TEST(ModuleFileName, IsTheRunningExecutableInWindowsForm) {
   EXPECT_EQ(path.rfind(u"Z:\\", 0), 0u);
   EXPECT_EQ(HostPathFromWindows(path), host);
   EXPECT_EQ(buffer[length], 0);
+}
 
-  // Truncated as the platform does: terminated, the buffer size returned, the error set.
-  WCHAR small[6];
-  SetLastError(kMarker);
-  ExpectFailure(GetModuleFileNameW(nullptr, small, 6), 6u, ERROR_INSUFFICIENT_BUFFER);
-  EXPECT_EQ(std::u16string(small), path.substr(0, 5));
+std::u16string ModulePath() {
+  WCHAR buffer[MAX_PATH];
+  DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+  EXPECT_EQ(buffer[length], 0);
+  return std::u16string(buffer, length);
+}
+
+TEST(ModuleFileName, NamesThisProgram) {
+  WCHAR buffer[MAX_PATH];
+  std::u16string path = ModulePath();
+  EXPECT_NE(path.find(u"platform_temp_files"), std::u16string::npos);
+  std::optional<std::string> host = HostPathFromWindows(path);
+  ASSERT_TRUE(host);
+  EXPECT_TRUE(std::filesystem::is_regular_file(*host));
   SetLastError(kMarker);
   ExpectFailure(GetModuleFileNameW(reinterpret_cast<HMODULE>(0x1234), buffer, MAX_PATH), 0u, ERROR_MOD_NOT_FOUND);
   // The process's own instance names the program too.
   WCHAR own[MAX_PATH];
   DWORD ownLength = GetModuleFileNameW(GetModuleHandleW(nullptr), own, MAX_PATH);
   EXPECT_EQ(std::u16string(own, ownLength), path);
+}
+
+TEST(ModuleFileName, IsCutToTheBufferAndTerminated) {
+  NUBO_WINE_GAP("a path cut to the buffer is not terminated, as before Windows Vista");
+  // As the platform does since Vista: cut, terminated, the buffer size returned, the error set.
+  const std::u16string path = ModulePath();
+  WCHAR small[6];
+  SetLastError(kMarker);
+  ExpectFailure(GetModuleFileNameW(nullptr, small, 6), 6u, ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(std::u16string(small), path.substr(0, 5));
 }
 
 TEST_F(TempFiles, CurrentDirectoryIsSetAndReadInWindowsForm) {
