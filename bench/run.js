@@ -30,6 +30,9 @@ const reps = smoke ? 1 : Math.max(5, Number(value('--reps', 5)));
 const bin = (name) => path.join(build, 'bench', name);
 const peer = (name) => path.join(__dirname, 'peers', name);
 const work = path.join(build, 'bench-work');
+// The program's figures are the headless desktop's, whatever X server the display figures use;
+// the display benchmark chooses the SDL display for itself.
+process.env.NUBO_DISPLAY = 'headless';
 fs.rmSync(work, { recursive: true, force: true });
 fs.mkdirSync(work, { recursive: true });
 
