@@ -16,7 +16,19 @@ nubo_stop_x11() {
   return 0
 }
 
+# A start that fails (now and then Openbox cannot open a display that Xvfb has just named, on a
+# loaded machine) is stopped and made again, up to three times.
 nubo_start_x11() {
+  local attempt
+  for attempt in 1 2 3; do
+    nubo_try_start_x11 "$1" && return 0
+    nubo_stop_x11
+    [ "$attempt" -lt 3 ] && echo "Starting the X server again (attempt $((attempt + 1)) of 3)" >&2
+  done
+  return 1
+}
+
+nubo_try_start_x11() {
   local dir=$1
   mkdir -p "$dir"
   local display_file="$dir/display"
