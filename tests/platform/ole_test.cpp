@@ -148,7 +148,11 @@ class RecordingObject final : public IOleObject, public IPersistStorage {
   HRESULT STDMETHODCALLTYPE Advise(IAdviseSink*, DWORD*) override { return Unexpected("Advise"); }
   HRESULT STDMETHODCALLTYPE Unadvise(DWORD) override { return Unexpected("Unadvise"); }
   HRESULT STDMETHODCALLTYPE EnumAdvise(IEnumSTATDATA**) override { return Unexpected("EnumAdvise"); }
-  HRESULT STDMETHODCALLTYPE GetMiscStatus(DWORD, DWORD*) override { return Unexpected("GetMiscStatus"); }
+  // The platform's OleCreate asks it (the layer's does not); nothing special, so it is not journaled.
+  HRESULT STDMETHODCALLTYPE GetMiscStatus(DWORD, DWORD* status) override {
+    *status = 0;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE SetColorScheme(LOGPALETTE*) override { return Unexpected("SetColorScheme"); }
 
   HRESULT STDMETHODCALLTYPE GetClassID(CLSID*) override { return Unexpected("GetClassID"); }
@@ -197,7 +201,9 @@ class OleCreateTest : public ::testing::Test {
 };
 
 TEST_F(OleCreateTest, CreatesTheClassAndHandsItTheClientSite) {
-  NUBO_WINE_GAP("OleCreate faults inside ole32 with the test's recording object and its site (not yet traced)");
+  NUBO_LAYER_ONLY(
+      "OleCreate without a storage: the platform does not accept a null storage (Wine faults); the layer skips the "
+      "storage step");
   IOleObject* object = nullptr;
   ASSERT_EQ(OleCreate(kEmbeddable, IID_IOleObject, OLERENDER_NONE, nullptr, &site_, nullptr,
                       reinterpret_cast<void**>(&object)),
@@ -226,7 +232,6 @@ IStorage* OpaqueStorage() {
 }
 
 TEST_F(OleCreateTest, AGivenStorageInitialisesTheObjectBeforeItGetsItsSite) {
-  NUBO_WINE_GAP("OleCreate faults inside ole32 with the test's recording object and its site (not yet traced)");
   void* out = nullptr;
   ASSERT_EQ(OleCreate(kEmbeddable, IID_IOleObject, OLERENDER_NONE, nullptr, &site_, OpaqueStorage(), &out), S_OK);
   EXPECT_EQ(journal_.calls, (std::vector<std::string>{"InitNew", "SetClientSite"}));
@@ -235,7 +240,6 @@ TEST_F(OleCreateTest, AGivenStorageInitialisesTheObjectBeforeItGetsItsSite) {
 }
 
 TEST_F(OleCreateTest, WithAStorageTheObjectMustPersistToIt) {
-  NUBO_WINE_GAP("OleCreate faults inside ole32 with the test's recording object and its site (not yet traced)");
   struct Case {
     const char* label;
     bool persists;
@@ -269,7 +273,9 @@ TEST_F(OleCreateTest, AnUnregisteredClassAnswersClassNotRegistered) {
 }
 
 TEST_F(OleCreateTest, AMissingInterfaceGivesTheSiteBackAndFreesTheObject) {
-  NUBO_WINE_GAP("the object is asked for the interface before it gets its site, so it never sees one");
+  NUBO_LAYER_ONLY(
+      "OleCreate without a storage: the platform does not accept a null storage (Wine faults); the layer skips the "
+      "storage step");
   const IID missing = {0x0BADF00F, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
   void* out = reinterpret_cast<void*>(0x1);
   EXPECT_EQ(OleCreate(kEmbeddable, missing, OLERENDER_NONE, nullptr, &site_, nullptr, &out), E_NOINTERFACE);
@@ -279,7 +285,9 @@ TEST_F(OleCreateTest, AMissingInterfaceGivesTheSiteBackAndFreesTheObject) {
 }
 
 TEST_F(OleCreateTest, ARefusedClientSiteFailsTheCreation) {
-  NUBO_WINE_GAP("OleCreate faults inside ole32 with the test's recording object and its site (not yet traced)");
+  NUBO_LAYER_ONLY(
+      "OleCreate without a storage: the platform does not accept a null storage (Wine faults); the layer skips the "
+      "storage step");
   journal_.setClientSiteAnswer = E_UNEXPECTED;
   void* out = reinterpret_cast<void*>(0x1);
   EXPECT_EQ(OleCreate(kEmbeddable, IID_IOleObject, OLERENDER_NONE, nullptr, &site_, nullptr, &out), E_UNEXPECTED);
@@ -287,7 +295,8 @@ TEST_F(OleCreateTest, ARefusedClientSiteFailsTheCreation) {
 }
 
 TEST_F(OleCreateTest, BadArguments) {
-  NUBO_WINE_GAP("OleCreate faults inside ole32 with the test's recording object and its site (not yet traced)");
+  NUBO_LAYER_ONLY(
+      "a null out pointer and an unknown render option are refused; the platform leaves them undefined (Wine faults)");
   EXPECT_EQ(OleCreate(kEmbeddable, IID_IOleObject, OLERENDER_NONE, nullptr, &site_, nullptr, nullptr), E_INVALIDARG);
   void* out = reinterpret_cast<void*>(0x1);
   EXPECT_EQ(OleCreate(kEmbeddable, IID_IOleObject, 17, nullptr, &site_, nullptr, &out), E_INVALIDARG);
