@@ -208,6 +208,8 @@ function drawActivity(x, y, w, h) {
 }
 
 function draw() {
+  // A player without a drawing context (the Windows build's) plays the demo without its picture.
+  if (!ctx) return;
   var w = stage.width, h = stage.height;
   buttons = [];
   ctx.fillStyle = "#eef1f6";
@@ -360,6 +362,7 @@ stage.addEventListener("resize", function () {
 // ---- start ------------------------------------------------------------------------------------
 
 say("Kestrel demo movie: started on a stage of " + stage.width + " x " + stage.height + ".");
+if (!ctx) say("This player has no drawing context: the demo runs without its picture.");
 call("createComplete");
 state.cached = call("isExistsCacheFile", CACHE_URL) === "true";
 draw();

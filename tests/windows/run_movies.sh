@@ -236,17 +236,29 @@ run_app
 printf '%s\n' "no context" "function function" "stage 1920 x 1080" >"$APP/expected"
 expect_lines "$APP/expected"
 
-# The demo draws everything on the stage's context, which this build does not have: it starts,
-# traces its start, and its first drawing fails on the null context; it is stopped after that.
-begin "the demo movie starts; without a drawing context its first drawing fails"
+# The demo draws everything on the stage's context, which this build does not have: it says so and
+# goes on without its picture, sizing and centring its window (read back from the X server) and
+# keeping on until it is stopped.
+begin "the demo movie plays without a drawing context: its window is sized and centred"
 new_app demo "$SOURCE/movies/Kestrel.js"
 cp "$SOURCE/movies/Sketch.js" "$APP/flashModules/Sketch.swf"
-run_app 15
+(cd "$APP" && timeout 15 "$WINE" nubocontainer.exe >out.txt 2>err.txt) &
+app_pid=$!
+rect=""
+for _ in $(seq 100); do
+  win=$(x_window)
+  [ -n "$win" ] && rect=$(x_rect "$win") && [ "$rect" = "560,240,800,600" ] && break
+  sleep 0.1
+done
+[ "$rect" = "560,240,800,600" ] || fail "the demo's window is at $rect, expected 800 x 600 centred on the screen"
+wait "$app_pid"
+CODE=$?
+tr -d '\r' <"$APP/out.txt" >"$APP/out.lines"
 [ "$CODE" -eq 124 ] || fail "exit code $CODE, expected the demo to keep running until stopped"
-printf '%s\n' "Kestrel demo movie: started on a stage of 1920 x 1080." >"$APP/expected"
+printf '%s\n' "Kestrel demo movie: started on a stage of 1920 x 1080." \
+  "This player has no drawing context: the demo runs without its picture." >"$APP/expected"
 expect_lines "$APP/expected"
-grep -q "TypeError: cannot write property 'fillStyle' of null" "$APP/err.txt" ||
-  fail "the demo's drawing did not meet the null context: $(head -c 300 "$APP/err.txt")"
+if grep -q "Error" "$APP/err.txt"; then fail "the demo met an error: $(head -c 300 "$APP/err.txt")"; fi
 
 echo "$cases movie cases, $failures failed, $gaps known gaps of Wine."
 [ "$failures" -eq 0 ]
