@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/frame.h"
 #include "bench/percentile.h"
 #include "bridge/external_call.h"
 #include "container/cflash_container.h"
@@ -47,7 +48,7 @@ using Clock = std::chrono::steady_clock;
 using bench::Percentile;
 namespace display = nubo::win32::display;
 
-constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kWidth = bench::kFrameWidth, kHeight = bench::kFrameHeight;
 
 [[noreturn]] void Fail(const char* why) {
   std::fprintf(stderr, "display bench: %s\n", why);
@@ -77,31 +78,10 @@ void PumpFor(std::chrono::milliseconds span) {
 
 // ---- present -----------------------------------------------------------------------------------
 
-std::vector<uint32_t> g_frame;
-
-LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_PAINT) return DefWindowProcW(window, message, wParam, lParam);
-  BITMAPINFO info{};
-  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  PAINTSTRUCT paint;
-  HDC dc = BeginPaint(window, &paint);
-  int rows =
-      StretchDIBits(dc, 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, g_frame.data(), &info, DIB_RGB_COLORS, SRCCOPY);
-  EndPaint(window, &paint);
-  if (rows != kHeight) Fail("StretchDIBits drew nothing");
-  return 0;
-}
-
 void Present(size_t count) {
   StartDisplay();
-  g_frame.assign(static_cast<size_t>(kWidth) * kHeight, 0);
-  for (size_t i = 0; i < g_frame.size(); ++i) g_frame[i] = static_cast<uint32_t>(i * 2654435761u) | 0xFF000000u;
-  WNDCLASSEXW cls{};
-  cls.cbSize = sizeof(cls);
-  cls.lpfnWndProc = FrameProc;
-  cls.hInstance = GetModuleHandleW(nullptr);
-  cls.lpszClassName = u"NuboBenchDisplayFrame";
-  RegisterClassExW(&cls);
+  bench::PrepareFrame(u"NuboBenchDisplayFrame");
+  std::vector<uint32_t>& frame = bench::Frame();
   HWND window = CreateWindowExW(0, u"NuboBenchDisplayFrame", u"present", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!window) Fail("no window");
@@ -114,7 +94,7 @@ void Present(size_t count) {
   shown = backend.WaitForPresent(0, Clock::now());
   std::vector<double> ms;
   for (size_t i = 0; i < count; ++i) {
-    for (size_t k = i % 64; k < g_frame.size(); k += 4099) g_frame[k] ^= 0x00FFFFFFu;  // all over the frame
+    for (size_t k = i % 64; k < frame.size(); k += 4099) frame[k] ^= 0x00FFFFFFu;  // all over the frame
     Clock::time_point start = Clock::now();
     InvalidateRect(window, nullptr, FALSE);
     UpdateWindow(window);

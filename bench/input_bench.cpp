@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/frame.h"
 #include "bench/percentile.h"
 #include "bridge/external_call.h"
 #include "container/cflash_container.h"
@@ -36,38 +37,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using bench::Percentile;
 
-constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kWidth = bench::kFrameWidth, kHeight = bench::kFrameHeight;
 
 [[noreturn]] void Fail(const char* why) {
   std::fprintf(stderr, "input bench: %s\n", why);
   std::exit(1);
 }
 
-std::vector<uint32_t> g_frame;
-BITMAPINFO g_info{};
-
-LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_PAINT) return DefWindowProcW(window, message, wParam, lParam);
-  PAINTSTRUCT paint;
-  HDC dc = BeginPaint(window, &paint);
-  if (StretchDIBits(dc, 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, g_frame.data(), &g_info, DIB_RGB_COLORS,
-                    SRCCOPY) != kHeight) {
-    Fail("StretchDIBits drew nothing");
-  }
-  EndPaint(window, &paint);
-  return 0;
-}
-
 void Present(size_t count) {
-  g_frame.assign(static_cast<size_t>(kWidth) * kHeight, 0);
-  for (size_t i = 0; i < g_frame.size(); ++i) g_frame[i] = static_cast<uint32_t>(i * 2654435761u) | 0xFF000000u;
-  g_info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  WNDCLASSEXW cls{};
-  cls.cbSize = sizeof(cls);
-  cls.lpfnWndProc = FrameProc;
-  cls.hInstance = GetModuleHandleW(nullptr);
-  cls.lpszClassName = u"NuboBenchFrame";
-  RegisterClassExW(&cls);
+  bench::PrepareFrame(u"NuboBenchFrame");
+  std::vector<uint32_t>& frame = bench::Frame();
   HWND top = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, kWidth, kHeight, nullptr,
                              nullptr, GetModuleHandleW(nullptr), nullptr);
   HWND stage = CreateWindowExW(0, u"NuboBenchFrame", u"", WS_CHILD | WS_VISIBLE, 0, 0, kWidth, kHeight, top, nullptr,
@@ -77,14 +56,14 @@ void Present(size_t count) {
   UpdateWindow(stage);
   std::vector<double> ms;
   for (size_t i = 0; i < count; ++i) {
-    g_frame[i % g_frame.size()] ^= 0x00FFFFFFu;  // a frame that differs from the one before
+    frame[i % frame.size()] ^= 0x00FFFFFFu;  // a frame that differs from the one before
     Clock::time_point start = Clock::now();
     InvalidateRect(stage, nullptr, FALSE);
     UpdateWindow(stage);
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
   std::optional<nubo::win32::desktop::Pixels> shown = nubo::win32::desktop::WindowPixels(stage);
-  if (!shown || shown->At(kWidth - 1, kHeight - 1) != (g_frame.back() & 0xFFFFFF)) Fail("the frame did not land");
+  if (!shown || shown->At(kWidth - 1, kHeight - 1) != (frame.back() & 0xFFFFFF)) Fail("the frame did not land");
   std::printf("{\"frames\": %zu, \"present_p50_ms\": %.4f, \"present_p99_ms\": %.4f}\n", count, Percentile(ms, 0.5),
               Percentile(ms, 0.99));
 }

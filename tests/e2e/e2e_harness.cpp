@@ -232,25 +232,32 @@ std::vector<std::pair<std::string, std::string>> AppFolder::Settings() const {
   };
 }
 
-pid_t AppFolder::Spawn(const std::vector<std::pair<std::string, std::string>>& extra, int out, int err) const {
+pid_t AppFolder::Spawn(std::vector<std::string> args, const std::vector<std::pair<std::string, std::string>>& extra,
+                       int out, int err) const {
   auto settings = Settings();
   settings.insert(settings.end(), extra.begin(), extra.end());
   std::vector<std::string> env = Environment(settings);
   std::vector<char*> envp = Pointers(env);
-  std::vector<std::string> args = {(root_ / "nubocontainer").string()};
+  if (args.empty()) Fail("Start without a program");
+  args[0] = (root_ / args[0]).string();
   std::vector<char*> argv = Pointers(args);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out, 1);
-  posix_spawn_file_actions_adddup2(&actions, err, 2);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  for (auto [from, to] : {std::pair{out, 1}, {err, 2}}) {
+    if (from >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, from, to);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, to, "/dev/null", O_WRONLY, 0);
+    }
+  }
   posix_spawn_file_actions_addchdir_np(&actions, root_.c_str());
   pid_t pid = -1;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     errno = spawned;
-    Fail("posix_spawn");
+    Fail("posix_spawn " + args[0]);
   }
   return pid;
 }
@@ -258,7 +265,7 @@ pid_t AppFolder::Spawn(const std::vector<std::pair<std::string, std::string>>& e
 pid_t AppFolder::Start(const fs::path& output) const {
   int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (out < 0) Fail("open");
-  pid_t pid = Spawn({}, out, out);
+  pid_t pid = Spawn({"nubocontainer"}, {}, out, out);
   close(out);
   return pid;
 }
@@ -266,7 +273,7 @@ pid_t AppFolder::Start(const fs::path& output) const {
 RunResult AppFolder::Run(const RunOptions& options) const {
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) Fail("pipe2");
-  pid_t pid = Spawn(options.env, outPipe[1], errPipe[1]);
+  pid_t pid = Spawn({"nubocontainer"}, options.env, outPipe[1], errPipe[1]);
   close(outPipe[1]);
   close(errPipe[1]);
 
@@ -346,28 +353,7 @@ std::vector<WindowEvent> AppFolder::WindowTrace() const {
 
 pid_t AppFolder::Start(const std::vector<std::string>& arguments,
                        const std::vector<std::pair<std::string, std::string>>& extra) const {
-  auto settings = Settings();
-  settings.insert(settings.end(), extra.begin(), extra.end());
-  std::vector<std::string> env = Environment(settings);
-  std::vector<char*> envp = Pointers(env);
-  std::vector<std::string> args = arguments;
-  if (args.empty()) Fail("Start without a program");
-  args[0] = (root_ / args[0]).string();
-  std::vector<char*> argv = Pointers(args);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, root_.c_str());
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    errno = spawned;
-    Fail("posix_spawn " + args[0]);
-  }
-  return pid;
+  return Spawn(arguments, extra, -1, -1);
 }
 
 int AppFolder::UrlCache(const std::vector<std::string>& arguments, std::string* out) const {

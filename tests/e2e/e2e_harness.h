@@ -118,7 +118,10 @@ class AppFolder {
   const fs::path& temp() const { return temp_; }
 
  private:
-  pid_t Spawn(const std::vector<std::pair<std::string, std::string>>& extra, int out, int err) const;
+  // Starts args[0] of this folder with the settings plus extra; out and err are descriptors for its
+  // output, or -1 for none.
+  pid_t Spawn(std::vector<std::string> args, const std::vector<std::pair<std::string, std::string>>& extra, int out,
+              int err) const;
 
   nubo::test::TempFolder folder_;
   const fs::path root_;
