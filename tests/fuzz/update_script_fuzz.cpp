@@ -54,6 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   paths.scriptPath = u"T:\\" + pieces[1];
   paths.exePath = pieces[2];
   const bool restart = !paths.exePath.empty();
+  // The script is a file of the temporary folder: never the application folder or one holding it.
+  auto lower = [](std::u16string text) {
+    for (char16_t& c : text) c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    return text;
+  };
+  if (lower(paths.appDir).rfind(lower(paths.scriptPath) + u'\\', 0) == 0) return 0;
 
   const std::string app = HostText(paths.appDir), update = HostText(paths.updateDir);
   nubo::test::ScriptFileSystem host;
@@ -87,12 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     place(update + name, "new " + name);
     // Installed copies never take the update folder's own place or an aside copy's name.
-    std::u16string lower = entry.name;
-    for (char16_t& c : lower) c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    const std::u16string lowerName = lower(entry.name);
     const std::u16string aside = kAsideSuffix;
-    const bool asideName =
-        lower.size() >= aside.size() && lower.compare(lower.size() - aside.size(), aside.size(), aside) == 0;
-    if (installed && lower != u"update" && !asideName) place(app + name, "old " + name);
+    const bool asideName = lowerName.size() >= aside.size() &&
+                           lowerName.compare(lowerName.size() - aside.size(), aside.size(), aside) == 0;
+    if (installed && lowerName != u"update" && !asideName) place(app + name, "old " + name);
   }
   expected = host.items;
   for (const UpdateEntry& entry : entries) {
