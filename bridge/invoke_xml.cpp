@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
@@ -107,11 +109,35 @@ const char16_t* FindArgumentStop(const char16_t* p, const char16_t* end) {
   return find(p, end);
 }
 
+// [from, last) to `to`, past the cache: a long argument is on its way to another thread (the hex
+// of a file write, which the file worker decodes) and is not read here again. Written through the
+// cache, each of its lines would first be fetched for ownership, often from the cache of the core
+// that read the last one in the same memory; streamed, it goes to memory with no fetch at all.
+// Answers the end of what it wrote; FinishStreaming makes the writes visible before the text is
+// handed on.
+#if defined(__SSE2__)
+char16_t* StreamUnits(char16_t* to, const char16_t* from, const char16_t* last) {
+  for (; from != last && reinterpret_cast<uintptr_t>(to) % 16 != 0; ++from, ++to) *to = *from;
+  for (; last - from >= 8; from += 8, to += 8) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+  }
+  for (; from != last; ++from, ++to) *to = *from;
+  return to;
+}
+void FinishStreaming() { _mm_sfence(); }
+#else
+char16_t* StreamUnits(char16_t* to, const char16_t* from, const char16_t* last) {
+  std::memcpy(to, from, static_cast<size_t>(last - from) * sizeof(char16_t));
+  return to + (last - from);
+}
+void FinishStreaming() {}
+#endif
+
 // The text of the argument at begin into out, references decoded; the place of the '<' that ends
 // it, or kNone when none does (out then holds nothing of use). Most arguments end within the first
 // block and are copied as Decoded copies them. A longer one is copied a block at a time, each block
-// right after it is scanned, while it is still in the cache: the hex of a large file write costs
-// one pass over memory, not a scan and then a copy.
+// right after it is scanned, while it is still in the cache, into storage that is not filled first:
+// the hex of a large file write costs one pass over memory, not a scan and then a copy.
 size_t CopyArgument(std::u16string_view text, size_t begin, std::u16string& out) {
   constexpr size_t kBlock = 4096;
   const char16_t* data = text.data();
@@ -121,15 +147,19 @@ size_t CopyArgument(std::u16string_view text, size_t begin, std::u16string& out)
   const char16_t* stop = blockEnd(first);
   const char16_t* hit = bridge_scan::FindEitherUnit(first, stop, u'<', u'&');
   if (hit == stop && stop != end) {
-    out.reserve(static_cast<size_t>(end - first));  // all the rest at most
-    out.append(first, stop);
-    for (const char16_t* p = stop;;) {
-      stop = blockEnd(p);
-      hit = FindArgumentStop(p, stop);
-      out.append(p, hit);
-      if (hit != stop || stop == end) break;
-      p = stop;
-    }
+    // All the rest of the request at most; [p, stop) is scanned and hit is its first stop, or stop.
+    out.resize_and_overwrite(static_cast<size_t>(end - first), [&](char16_t* to, size_t) {
+      char16_t* at = to;
+      for (const char16_t* p = first;;) {
+        at = StreamUnits(at, p, hit);
+        if (hit != stop || stop == end) break;
+        p = stop;
+        stop = blockEnd(p);
+        hit = FindArgumentStop(p, stop);
+      }
+      FinishStreaming();
+      return static_cast<size_t>(at - to);
+    });
     if (hit != end && *hit == u'<') return static_cast<size_t>(hit - data);
     out.clear();  // a reference to decode, or no end: read again from the start
   }

@@ -8,6 +8,7 @@
 
 #include "platform/player/script_text.h"
 #include "platform/player/text_runs.h"
+#include "platform/win32/com.h"
 #include "platform/win32/utf.h"
 
 namespace nubo::player {
@@ -218,6 +219,23 @@ struct Write {
   }
 };
 
+// Write for a text guessed to be all plain ASCII, with room for exactly that: it stops writing at
+// the first byte that is not (a special character, or one beyond ASCII) and says so.
+struct WritePlain {
+  Write write;
+  bool plain = true;
+  void Units(const char16_t* p, size_t n) {
+    if (plain) write.Units(p, n);
+  }
+  size_t PlainAscii(const unsigned char* p, const unsigned char* end, unsigned char quote) {
+    if (!plain) return static_cast<size_t>(end - p);
+    const size_t n = write.PlainAscii(p, end, quote);
+    if (p + n == end) return n;
+    plain = false;
+    return static_cast<size_t>(end - p);  // the rest is not read: the guess was wrong
+  }
+};
+
 void Put(std::u16string_view piece, auto& sink) { sink.Units(piece.data(), piece.size()); }
 
 // The escaped text as pieces in order: the runs that need no escaping as they stand, each special
@@ -288,11 +306,28 @@ BSTR BuildBstr(Pieces&& pieces) {
   Measure measure;
   pieces(measure);
   if (measure.length > kLongestBstr) return nullptr;
-  BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(measure.length));
+  // Every character is written below: nothing to fill first.
+  BSTR text = nubo::win32::AllocateBstrToFill(static_cast<UINT>(measure.length));
   if (!text) return nullptr;
   Write write{text};
   pieces(write);
   return text;
+}
+
+// The same for a request whose texts are all plain ASCII, nearly every one a movie sends (the hex
+// of its file writes): then its length is known without the measuring pass, and it is made in one
+// pass. Otherwise, as BuildBstr makes it.
+template <typename Pieces>
+BSTR BuildBstrGuessingPlain(Pieces&& pieces, size_t plainLength) {
+  if (plainLength <= kLongestBstr) {
+    BSTR text = nubo::win32::AllocateBstrToFill(static_cast<UINT>(plainLength));
+    if (!text) return nullptr;
+    WritePlain write{Write{text}};
+    pieces(write);
+    if (write.plain) return text;
+    SysFreeString(text);
+  }
+  return BuildBstr(pieces);
 }
 
 }  // namespace
@@ -324,7 +359,9 @@ BSTR BuildInvokeRequestBstr(const std::u16string& name, const Strings& arguments
 }
 
 BSTR BuildInvokeRequestBstr(EngineText name, std::span<const EngineText> arguments) {
-  return BuildBstr([&](auto& sink) { RequestPieces(name, arguments, sink); });
+  size_t plainLength = kHead.size() + name.bytes.size() + kMiddle.size() + kTail.size();
+  for (const EngineText& argument : arguments) plainLength += kOpen.size() + argument.bytes.size() + kClose.size();
+  return BuildBstrGuessingPlain([&](auto& sink) { RequestPieces(name, arguments, sink); }, plainLength);
 }
 
 bool ParseInvokeRequest(const std::u16string& request, std::u16string* name, Strings* arguments) {

@@ -34,22 +34,28 @@ UINT* PrefixOf(BSTR s) { return reinterpret_cast<UINT*>(reinterpret_cast<char*>(
 
 }  // namespace
 
-BSTR WINAPI SysAllocStringLen(const OLECHAR* strIn, UINT ui) {
+BSTR nubo::win32::AllocateBstrToFill(UINT length) {
   if (nubo::win32::fault::Check(nubo::win32::fault::Call::SysAllocString).fire) return nullptr;
   // The byte count must fit the 32-bit prefix, with room for the prefix and the terminator.
-  if (ui > (0xFFFFFFFFu - kPrefix - sizeof(OLECHAR)) / sizeof(OLECHAR)) return nullptr;
-  const size_t bytes = static_cast<size_t>(ui) * sizeof(OLECHAR);
+  if (length > (0xFFFFFFFFu - kPrefix - sizeof(OLECHAR)) / sizeof(OLECHAR)) return nullptr;
+  const size_t bytes = static_cast<size_t>(length) * sizeof(OLECHAR);
   char* block = static_cast<char*>(std::malloc(kPrefix + bytes + sizeof(OLECHAR)));
   if (!block) return nullptr;
   const UINT byteCount = static_cast<UINT>(bytes);
   std::memcpy(block, &byteCount, kPrefix);
   BSTR s = reinterpret_cast<BSTR>(block + kPrefix);
+  s[length] = 0;
+  return s;
+}
+
+BSTR WINAPI SysAllocStringLen(const OLECHAR* strIn, UINT ui) {
+  BSTR s = nubo::win32::AllocateBstrToFill(ui);
+  if (!s) return nullptr;
   if (strIn) {
-    std::memcpy(s, strIn, bytes);
+    std::memcpy(s, strIn, static_cast<size_t>(ui) * sizeof(OLECHAR));
   } else {
-    std::memset(s, 0, bytes);
+    std::memset(s, 0, static_cast<size_t>(ui) * sizeof(OLECHAR));
   }
-  s[ui] = 0;
   return s;
 }
 

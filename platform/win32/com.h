@@ -193,4 +193,9 @@ bool IsClassRegistered(REFCLSID clsid);
 // Whether the calling thread has an apartment (a CoInitialize not yet undone).
 bool ThreadHasApartment();
 
+// A BSTR of `length` characters that are not filled (its terminator is), for a caller that writes
+// every one of them at once, as the player control does with a movie's request; null where
+// SysAllocStringLen would answer null. SysFreeString frees it.
+BSTR AllocateBstrToFill(UINT length);
+
 }  // namespace nubo::win32

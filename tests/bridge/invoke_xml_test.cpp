@@ -313,6 +313,24 @@ TEST(InvokeParse, LongArgumentsAgreeWithTheRulesAcrossBlocks) {
   }
 }
 
+TEST(InvokeParse, LongArgumentsKeepEveryUnitInItsPlace) {
+  // A long argument's copy is written in steps of its own, apart from the scan's: every unit of a
+  // text where no two neighbours are alike comes out where it was, whatever the length's remainder.
+  for (size_t length : {4097u, 4103u, 8197u, 12288u, 12295u, 100003u}) {
+    std::u16string varied(length, u' ');
+    for (size_t i = 0; i < length; ++i) {
+      const char16_t unit = static_cast<char16_t>(0x30 + (i * 7919) % 0xFF00);
+      varied[i] = unit == u'<' || unit == u'&' ? u'?' : unit;
+    }
+    for (const std::u16string& request : {WithArguments(u"<string>k</string><string>" + varied + u"</string>"),
+                                          WithArguments(u"<string>" + varied + u"&amp;</string>")}) {
+      Strings arguments;
+      ParseInvokeArguments(request, arguments);
+      ASSERT_EQ(arguments, ScanByTheRules(request)) << "length " << length;
+    }
+  }
+}
+
 TEST(InvokeParse, LongArgumentsStopAtEveryPlaceOfTheWideSteps) {
   // Past its first block a long argument may be scanned 64 units a step: its end, and a reference
   // in it, at every place around the start and the end of the second block.

@@ -15,4 +15,7 @@ bool IsClassRegistered(REFCLSID clsid);
 // Creates an object of a class of the table; REGDB_E_CLASSNOTREG when it holds none.
 HRESULT CreateRegisteredObject(REFCLSID clsid, REFIID riid, void** ppv);
 
+// A BSTR of `length` characters for a caller that writes them all; the platform's own allocation.
+inline BSTR AllocateBstrToFill(UINT length) { return SysAllocStringLen(nullptr, length); }
+
 }  // namespace nubo::win32
