@@ -200,7 +200,7 @@ BOOL WINAPI PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  return PostToQueue(*queue, window, message, wParam, lParam) ? TRUE : FALSE;
+  return PostToQueueAndUnlock(lock, *queue, window, message, wParam, lParam) ? TRUE : FALSE;
 }
 
 BOOL WINAPI PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -215,7 +215,7 @@ BOOL WINAPI PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPAR
     SetLastError(ERROR_INVALID_THREAD_ID);
     return FALSE;
   }
-  return PostToQueue(*queue, nullptr, message, wParam, lParam) ? TRUE : FALSE;
+  return PostToQueueAndUnlock(lock, *queue, nullptr, message, wParam, lParam) ? TRUE : FALSE;
 }
 
 void WINAPI PostQuitMessage(int exitCode) {

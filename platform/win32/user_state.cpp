@@ -113,15 +113,30 @@ MSG Stamped(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-bool PostToQueue(ThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+bool Enqueue(ThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (queue.posted.size() >= kPostedMessageLimit) {
     SetLastError(ERROR_NOT_ENOUGH_QUOTA);
     return false;
   }
-  MSG msg = Stamped(window, message, wParam, lParam);
-  queue.posted.push_back(msg);
+  queue.posted.push_back(Stamped(window, message, wParam, lParam));
+  return true;
+}
+
+}  // namespace
+
+bool PostToQueue(ThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!Enqueue(queue, window, message, wParam, lParam)) return false;
   queue.wake.notify_all();
   return true;
+}
+
+bool PostToQueueAndUnlock(Guard& lock, ThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const bool posted = Enqueue(queue, window, message, wParam, lParam);
+  lock.unlock();
+  if (posted) queue.wake.notify_all();
+  return posted;
 }
 
 std::array<uint8_t, 256> KeySnapshot() {

@@ -150,6 +150,10 @@ std::shared_ptr<ThreadQueue> CurrentQueue();
 std::shared_ptr<ThreadQueue> QueueOf(DWORD threadId);
 // False (ERROR_NOT_ENOUGH_QUOTA) when the queue is full.
 bool PostToQueue(ThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The same from a caller that is done with the lock: it lets go of it before waking the queue's
+// thread, which would otherwise wake only to wait for the lock (a reply from a file worker is two
+// such hand-offs). The caller keeps the queue alive.
+bool PostToQueueAndUnlock(Guard& lock, ThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Queues an input message (false when the queue is full); a WM_MOUSEMOVE not yet taken is merged
 // into the newest one.
 bool PostInputToQueue(ThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
